@@ -1,0 +1,31 @@
+# calverin.cmake -- shared build settings for the project's own targets.
+# External code never sees these flags: every call below is PRIVATE.
+
+# Flags for numerical code: exact IEEE arithmetic, no contraction into FMA.
+set(CALVERIN_FP_FLAGS -ffp-contract=off -fno-fast-math)
+
+set(CALVERIN_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wdouble-promotion)
+
+# calverin_defaults(<target>): warnings and exact floating point for one target.
+function(calverin_defaults target)
+    target_compile_options(${target} PRIVATE ${CALVERIN_WARNINGS} ${CALVERIN_FP_FLAGS})
+    if(CALVERIN_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# calverin_add_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>])
+# One GoogleTest program, registered with CTest test by test.
+function(calverin_add_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    calverin_defaults(${name})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+        CALVERIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        CALVERIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(${name}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "${T_ENV}"
+        DISCOVERY_TIMEOUT 60)
+endfunction()

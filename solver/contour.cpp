@@ -1,0 +1,261 @@
+// contour.cpp -- reading a contour file and laying a closed chain of panels along it.
+// The file is a Meschach matrix in text form, read by m_finput; the checks around it keep
+// the library from hanging, from writing past its matrix and from ending the process.
+#include "flow.h"
+#include "fault.h"
+#include "guard.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int header_limit = 2001;   // largest row or column count a header may give
+constexpr double midpoint_div = 2.0; // the control point lies half a panel on
+
+// The stream handed to Meschach: the file's bytes followed by one extra line end.
+// Meschach's comment skipper reads to a line end and never tests for the end of the
+// file, so a file that ends inside a comment would make it loop for ever. The extra
+// line end closes every such comment; anywhere else a trailing line end reads as the
+// white space that the grammar already allows, so no other outcome changes.
+struct tail_cookie {
+    FILE *file;
+    long pos;        // bytes handed out, the extra line end included
+    bool tail_given; // the extra line end has been handed out
+    int read_errno;  // errno of a failed read of the file, 0 when none
+};
+
+ssize_t tail_read(void *cookie, char *buf, size_t size) {
+    auto *t = static_cast<tail_cookie *>(cookie);
+    size_t got = std::fread(buf, 1, size, t->file);
+    if (got == 0 && std::ferror(t->file)) {
+        t->read_errno = errno ? errno : EIO;
+        return -1;
+    }
+    if (got == 0 && !t->tail_given && size > 0) {
+        buf[0] = '\n';
+        t->tail_given = true;
+        got = 1;
+    }
+    t->pos += static_cast<long>(got);
+    return static_cast<ssize_t>(got);
+}
+
+// Only what the loader needs: ftell (SEEK_CUR 0) and a rewind (SEEK_SET 0).
+int tail_seek(void *cookie, off64_t *offset, int whence) {
+    auto *t = static_cast<tail_cookie *>(cookie);
+    if (whence == SEEK_CUR && *offset == 0) {
+        *offset = t->pos;
+        return 0;
+    }
+    if (whence == SEEK_SET && *offset == 0) {
+        if (std::fseek(t->file, 0, SEEK_SET) != 0) return -1;
+        std::clearerr(t->file);
+        t->pos = 0;
+        t->tail_given = false;
+        return 0;
+    }
+    return -1;
+}
+
+struct file_close {
+    void operator()(FILE *f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<FILE, file_close>;
+
+// Everything one load creates; the guarded steps fill it, the caller owns it.
+struct load_work {
+    FILE *stream = nullptr; // the tail stream over the file
+    mat_ptr raw;            // max_contour_nodes x 2, x = HUGE_VAL where not filled
+    int n = 0;              // nodes found
+    mat_ptr nodes, control_points, normals;
+    vec_ptr panel_lengths;
+};
+
+void make_raw(void *arg) {
+    auto *w = static_cast<load_work *>(arg);
+    w->raw.reset(m_get(max_contour_nodes, 2));
+    for (int i = 0; i < max_contour_nodes; i++) w->raw->me[i][0] = HUGE_VAL;
+}
+
+void read_raw(void *arg) {
+    auto *w = static_cast<load_work *>(arg);
+    m_finput(w->stream, w->raw.get());
+}
+
+// Panel i from node i to node j = i + 1 (0 for the last): length, normal, midpoint.
+void lay_panels(void *arg) {
+    auto *w = static_cast<load_work *>(arg);
+    const int n = w->n;
+    w->nodes.reset(m_get(n, 2));
+    w->control_points.reset(m_get(n, 2));
+    w->normals.reset(m_get(n, 2));
+    w->panel_lengths.reset(v_get(static_cast<unsigned>(n)));
+    Real **raw = w->raw->me;
+    for (int i = 0; i < n; i++) {
+        const int j = i + 1 < n ? i + 1 : 0;
+        w->nodes->me[i][0] = raw[i][0];
+        w->nodes->me[i][1] = raw[i][1];
+        const double dx = raw[j][0] - raw[i][0];
+        const double dy = raw[j][1] - raw[i][1];
+        const double len = std::sqrt(dx * dx + dy * dy);
+        w->panel_lengths->ve[i] = len;
+        w->normals->me[i][0] = -dy / len;
+        w->normals->me[i][1] = dx / len;
+        w->control_points->me[i][0] = raw[i][0] + dx / midpoint_div;
+        w->control_points->me[i][1] = raw[i][1] + dy / midpoint_div;
+    }
+}
+
+// The line (from 1) of byte offset `offset` of file f. An offset at or past the end
+// names the last line, so that "the file ends here" points at a line that exists.
+int line_at(FILE *f, long offset) {
+    if (std::fseek(f, 0, SEEK_SET) != 0) return 0;
+    int line = 1;
+    int last = EOF;
+    long pos = 0;
+    int c;
+    while (pos < offset && (c = std::getc(f)) != EOF) {
+        if (c == '\n') line++;
+        last = c;
+        pos++;
+    }
+    const bool at_end = pos < offset || std::getc(f) == EOF;
+    if (at_end && last == '\n' && line > 1) line--; // past the final line end
+    return line;
+}
+
+std::string row_name(int i) { return "\"row " + std::to_string(i) + "\""; }
+
+// The project's own words for the Meschach errors a read can raise.
+std::string read_message(int code, bool at_end) {
+    std::string gloss;
+    switch (code) {
+    case E_EOF: gloss = "o arquivo termina antes do cabeçalho \"Matrix:\""; break;
+    case E_FORMAT:
+        gloss = at_end ? "o arquivo termina antes de todas as linhas declaradas"
+                       : "formato incorreto";
+        break;
+    case E_INPUT: gloss = "o arquivo termina onde falta um número"; break;
+    case E_MEM: gloss = "memória insuficiente"; break;
+    default: gloss = "erro na leitura"; break;
+    }
+    return gloss + " (Meschach: " + mes_words(code) + ")";
+}
+
+// Checks the header with the grammar m_finput uses, before any number is stored, so
+// that the matrix m_finput fills is never written past its end. Returns flow_ok, or
+// fails with the fault set. A header that does not parse is left to m_finput, which
+// then reports it in its own words.
+int check_header(load_work &w, FILE *file, const char *path) {
+    skipjunk(w.stream);
+    unsigned m = 0, k = 0;
+    const int got = std::fscanf(w.stream, " Matrix: %u by %u", &m, &k);
+    if (got < 2) return flow_ok;
+    const int line = line_at(file, std::ftell(w.stream));
+    if (m > header_limit || k > header_limit)
+        return set_fault(flow_err_format, E_FORMAT, path, line,
+                         "contagem acima de " + std::to_string(header_limit) +
+                             " no cabeçalho (Meschach: " + mes_words(E_FORMAT) + ")");
+    if (k != 2)
+        return set_fault(flow_err_contour, 0, path, line,
+                         "a matriz tem " + std::to_string(k) +
+                             " colunas; um contorno tem 2 (x, y)");
+    if (m > static_cast<unsigned>(max_contour_nodes))
+        return set_fault(flow_err_contour, 0, path, line,
+                         "a matriz declara " + std::to_string(m) +
+                             " linhas; um contorno tem no máximo " +
+                             std::to_string(max_contour_nodes) + " nós");
+    if (m == 0)
+        return set_fault(flow_err_contour, 0, path, line,
+                         "a matriz não tem linhas: o contorno não tem nós");
+    return flow_ok;
+}
+
+// Geometry the solve cannot use: fewer than three nodes, a panel of length zero, two
+// panels with one midpoint. Returns flow_ok or fails with the fault set.
+int check_layout(const load_work &w, const char *path) {
+    const int n = w.n;
+    if (n == 0)
+        return set_fault(flow_err_contour, 0, path, 0,
+                         "o contorno não tem nós (o x da primeira linha é infinito)");
+    if (n < 3)
+        return set_fault(flow_err_contour, 0, path, 0,
+                         "o contorno tem " + std::to_string(n) +
+                             (n == 1 ? " nó" : " nós") + "; são precisos ao menos 3");
+    for (int i = 0; i < n; i++) {
+        if (w.panel_lengths->ve[i] == 0.0) {
+            const int j = i + 1 < n ? i + 1 : 0;
+            return set_fault(flow_err_contour, 0, path, 0,
+                             "os nós " + row_name(i) + " e " + row_name(j) +
+                                 " são iguais: painel de comprimento zero");
+        }
+    }
+    Real **cp = w.control_points->me;
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++)
+            if (cp[i][0] == cp[j][0] && cp[i][1] == cp[j][1])
+                return set_fault(flow_err_contour, 0, path, 0,
+                                 "os painéis que começam em " + row_name(i) + " e " +
+                                     row_name(j) + " têm o mesmo ponto médio");
+    return flow_ok;
+}
+
+} // namespace
+
+int load_contour(const char *path) {
+    load_work w;
+    if (int code = mes_guard(make_raw, &w); code != 0)
+        return set_fault(flow_err_solve, code, path, 0, read_message(code, false));
+
+    file_ptr file(std::fopen(path, "r"));
+    if (!file)
+        return set_fault(flow_err_open, 0, path, 0,
+                         std::string("não foi possível abrir o arquivo: ") +
+                             std::strerror(errno));
+    struct stat st{};
+    if (fstat(fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode))
+        return set_fault(flow_err_open, 0, path, 0, "é uma pasta, não um arquivo");
+
+    tail_cookie cookie{file.get(), 0, false, 0};
+    file_ptr stream(fopencookie(&cookie, "r", {tail_read, nullptr, tail_seek, nullptr}));
+    if (!stream)
+        return set_fault(flow_err_solve, E_MEM, path, 0, read_message(E_MEM, false));
+    w.stream = stream.get();
+
+    if (int status = check_header(w, file.get(), path); status != flow_ok) return status;
+    if (std::fseek(w.stream, 0, SEEK_SET) != 0)
+        return set_fault(flow_err_open, 0, path, 0, "o arquivo não permite releitura");
+
+    if (int code = mes_guard(read_raw, &w); code != 0) {
+        if (cookie.read_errno != 0)
+            return set_fault(flow_err_format, 0, path, 0,
+                             std::string("erro de leitura: ") + std::strerror(cookie.read_errno));
+        const long offset = std::ftell(w.stream);
+        const bool at_end = cookie.tail_given && offset >= cookie.pos - 1;
+        return set_fault(flow_err_format, code, path, line_at(file.get(), offset),
+                         read_message(code, at_end));
+    }
+    stream.reset();
+    file.reset();
+
+    // The contour ends at the first row the file did not fill (or whose x is not a
+    // number): only column 0 counts.
+    while (w.n < max_contour_nodes && w.raw->me[w.n][0] != HUGE_VAL &&
+           !std::isnan(w.raw->me[w.n][0]))
+        w.n++;
+    if (w.n >= 1) {
+        if (int code = mes_guard(lay_panels, &w); code != 0)
+            return set_fault(flow_err_solve, code, path, 0, read_message(code, false));
+    }
+    if (int status = check_layout(w, path); status != flow_ok) return status;
+
+    flow_model.nodes = std::move(w.nodes);
+    flow_model.control_points = std::move(w.control_points);
+    flow_model.normals = std::move(w.normals);
+    flow_model.panel_lengths = std::move(w.panel_lengths);
+    flow_model.source_strengths.reset(); // solved for the contour just replaced
+    return flow_ok;
+}

@@ -1,0 +1,53 @@
+// flow.cpp -- the solver's shared state: flow_model and the last fault.
+#include "fault.h"
+#include "flow.h"
+
+flow_state flow_model;
+
+namespace {
+flow_fault last_fault;
+}
+
+int set_fault(int status, int mes_code, const char *path, int line, std::string message) {
+    last_fault.status = status;
+    last_fault.mes_code = mes_code;
+    last_fault.path = path ? path : "";
+    last_fault.line = line;
+    last_fault.message = std::move(message);
+    return status;
+}
+
+const flow_fault &flow_last_fault() { return last_fault; }
+
+std::string flow_fault_text(const flow_fault &fault) {
+    std::string text;
+    if (!fault.path.empty()) {
+        text = fault.path;
+        if (fault.line > 0) text += ":" + std::to_string(fault.line);
+        text += ": ";
+    }
+    return text + fault.message;
+}
+
+int flow_node_count() { return flow_model.nodes ? static_cast<int>(flow_model.nodes->m) : 0; }
+
+double flow_signed_area() {
+    const int n = flow_node_count();
+    double twice = 0.0;
+    for (int i = 0; i < n; i++) {
+        const Real *a = flow_model.nodes->me[i];
+        const Real *b = flow_model.nodes->me[i + 1 < n ? i + 1 : 0];
+        twice += a[0] * b[1] - b[0] * a[1];
+    }
+    return twice / 2.0;
+}
+
+void flow_reset() {
+    flow_model.nodes.reset();
+    flow_model.panel_lengths.reset();
+    flow_model.normals.reset();
+    flow_model.control_points.reset();
+    flow_model.free_stream.reset();
+    flow_model.source_strengths.reset();
+    flow_model.field_vel.reset();
+}

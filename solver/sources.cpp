@@ -1,0 +1,102 @@
+// sources.cpp -- the free stream and the source strengths that cancel its normal flow.
+// One equation per panel: the normal velocity at the panel's midpoint is zero.
+#include "fault.h"
+#include "flow.h"
+#include "guard.h"
+
+namespace {
+
+constexpr double sheet_factor = 2.0; // a sheet's own normal velocity is half its density
+
+// Everything one solve creates; the guarded step fills it, the caller owns it.
+struct solve_work {
+    mat_ptr a;      // influence matrix, row i: control point i, column j: source j
+    vec_ptr b;      // minus the free stream along each normal
+    mat_ptr lu;     // copy of a, factorised in place
+    perm_ptr pivot; // row interchanges of the factorisation
+    vec_ptr x;      // the strengths
+};
+
+void solve_system(void *arg) {
+    auto *w = static_cast<solve_work *>(arg);
+    const int n = static_cast<int>(flow_model.nodes->m);
+    const auto un = static_cast<unsigned>(n);
+    w->a.reset(m_get(n, n));
+    w->b.reset(v_get(un));
+    Real **cp = flow_model.control_points->me;
+    Real **nrm = flow_model.normals->me;
+    const Real *len = flow_model.panel_lengths->ve;
+    const double fx = flow_model.free_stream->ve[0];
+    const double fy = flow_model.free_stream->ve[1];
+    for (int i = 0; i < n; i++) {
+        Real *row = w->a->me[i];
+        const double xi = cp[i][0], yi = cp[i][1];
+        const double nx = nrm[i][0], ny = nrm[i][1];
+        for (int j = 0; j < n; j++) {
+            const double dx = xi - cp[j][0];
+            const double dy = yi - cp[j][1];
+            if (j == i)
+                row[j] = 1 / (sheet_factor * len[i]);
+            else
+                row[j] = ((dx * nx + dy * ny) / (dx * dx + dy * dy)) / source_divisor;
+        }
+        w->b->ve[i] = -(fx * nx + fy * ny);
+    }
+    w->lu.reset(m_get(n, n));
+    m_copy(w->a.get(), w->lu.get());
+    w->pivot.reset(px_get(un));
+    LUfactor(w->lu.get(), w->pivot.get());
+    // The output vector is made here and not by LUsolve: when LUsolve makes it and then
+    // meets a zero pivot, the vector it made is lost.
+    w->x.reset(v_get(un));
+    LUsolve(w->lu.get(), w->pivot.get(), w->b.get(), w->x.get());
+}
+
+void make_free_stream(void *arg) {
+    auto *v = static_cast<vec_ptr *>(arg);
+    v->reset(v_get(2));
+}
+
+} // namespace
+
+int solve_sources() {
+    if (!flow_model.nodes || !flow_model.free_stream)
+        return set_fault(flow_err_unsolved, 0, nullptr, 0, "nenhum contorno carregado");
+    solve_work w;
+    if (int code = mes_guard(solve_system, &w); code != 0)
+        return set_fault(flow_err_solve, code, nullptr, 0,
+                         std::string(code == E_SING ? "o sistema das fontes é singular"
+                                     : code == E_MEM ? "memória insuficiente"
+                                                     : "falha na solução do sistema") +
+                             " (Meschach: " + mes_words(code) + ")");
+    flow_model.source_strengths = std::move(w.x);
+    return flow_ok;
+}
+
+int set_free_stream(double vx, double vy) {
+    if (!flow_model.nodes)
+        return set_fault(flow_err_unsolved, 0, nullptr, 0, "nenhum contorno carregado");
+    const double s = std::sqrt(vx * vx + vy * vy);
+    if (s == 0.0 || !std::isfinite(s))
+    {
+        char text[128];
+        std::snprintf(text, sizeof text, "a velocidade ao longe (%g, %g) não tem direção", vx, vy);
+        return set_fault(flow_err_free_stream, 0, nullptr, 0, text);
+    }
+    vec_ptr fs;
+    if (int code = mes_guard(make_free_stream, &fs); code != 0)
+        return set_fault(flow_err_solve, code, nullptr, 0,
+                         std::string("memória insuficiente (Meschach: ") + mes_words(code) + ")");
+    fs->ve[0] = vx / s;
+    fs->ve[1] = vy / s;
+    // solve_sources reads free_stream from the model; the old one comes back if it fails.
+    fs.swap(flow_model.free_stream);
+    const int status = solve_sources();
+    if (status != flow_ok) fs.swap(flow_model.free_stream);
+    return status;
+}
+
+bool flow_solved() {
+    return flow_model.nodes && flow_model.free_stream && flow_model.source_strengths &&
+           flow_model.source_strengths->dim == flow_model.nodes->m;
+}
