@@ -127,20 +127,30 @@ int line_at(FILE *f, long offset) {
     return line;
 }
 
-std::string row_name(int i) { return "\"row " + std::to_string(i) + "\""; }
+std::string row_name(int i) {
+    return "\"row " + std::to_string(i) + "\"";
+}
 
 // The project's own words for the Meschach errors a read can raise.
 std::string read_message(int code, bool at_end) {
     std::string gloss;
     switch (code) {
-    case E_EOF: gloss = "o arquivo termina antes do cabeçalho \"Matrix:\""; break;
-    case E_FORMAT:
-        gloss = at_end ? "o arquivo termina antes de todas as linhas declaradas"
-                       : "formato incorreto";
+    case E_EOF:
+        gloss = "o arquivo termina antes do cabeçalho \"Matrix:\"";
         break;
-    case E_INPUT: gloss = "o arquivo termina onde falta um número"; break;
-    case E_MEM: gloss = "memória insuficiente"; break;
-    default: gloss = "erro na leitura"; break;
+    case E_FORMAT:
+        gloss =
+            at_end ? "o arquivo termina antes de todas as linhas declaradas" : "formato incorreto";
+        break;
+    case E_INPUT:
+        gloss = "o arquivo termina onde falta um número";
+        break;
+    case E_MEM:
+        gloss = "memória insuficiente";
+        break;
+    default:
+        gloss = "erro na leitura";
+        break;
     }
     return gloss + " (Meschach: " + mes_words(code) + ")";
 }
@@ -161,8 +171,8 @@ int check_header(load_work &w, FILE *file, const char *path) {
                              " no cabeçalho (Meschach: " + mes_words(E_FORMAT) + ")");
     if (k != 2)
         return set_fault(flow_err_contour, 0, path, line,
-                         "a matriz tem " + std::to_string(k) +
-                             " colunas; um contorno tem 2 (x, y)");
+                         "a matriz tem " + std::to_string(k) + (k == 1 ? " coluna" : " colunas") +
+                             "; um contorno tem 2 (x, y)");
     if (m > static_cast<unsigned>(max_contour_nodes))
         return set_fault(flow_err_contour, 0, path, line,
                          "a matriz declara " + std::to_string(m) +
@@ -183,8 +193,8 @@ int check_layout(const load_work &w, const char *path) {
                          "o contorno não tem nós (o x da primeira linha é infinito)");
     if (n < 3)
         return set_fault(flow_err_contour, 0, path, 0,
-                         "o contorno tem " + std::to_string(n) +
-                             (n == 1 ? " nó" : " nós") + "; são precisos ao menos 3");
+                         "o contorno tem " + std::to_string(n) + (n == 1 ? " nó" : " nós") +
+                             "; são precisos ao menos 3");
     for (int i = 0; i < n; i++) {
         if (w.panel_lengths->ve[i] == 0.0) {
             const int j = i + 1 < n ? i + 1 : 0;
@@ -198,8 +208,8 @@ int check_layout(const load_work &w, const char *path) {
         for (int j = i + 1; j < n; j++)
             if (cp[i][0] == cp[j][0] && cp[i][1] == cp[j][1])
                 return set_fault(flow_err_contour, 0, path, 0,
-                                 "os painéis que começam em " + row_name(i) + " e " +
-                                     row_name(j) + " têm o mesmo ponto médio");
+                                 "os painéis que começam em " + row_name(i) + " e " + row_name(j) +
+                                     " têm o mesmo ponto médio");
     return flow_ok;
 }
 
@@ -213,16 +223,14 @@ int load_contour(const char *path) {
     file_ptr file(std::fopen(path, "r"));
     if (!file)
         return set_fault(flow_err_open, 0, path, 0,
-                         std::string("não foi possível abrir o arquivo: ") +
-                             std::strerror(errno));
-    struct stat st{};
+                         std::string("não foi possível abrir o arquivo: ") + std::strerror(errno));
+    struct stat st {};
     if (fstat(fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode))
         return set_fault(flow_err_open, 0, path, 0, "é uma pasta, não um arquivo");
 
     tail_cookie cookie{file.get(), 0, false, 0};
     file_ptr stream(fopencookie(&cookie, "r", {tail_read, nullptr, tail_seek, nullptr}));
-    if (!stream)
-        return set_fault(flow_err_solve, E_MEM, path, 0, read_message(E_MEM, false));
+    if (!stream) return set_fault(flow_err_solve, E_MEM, path, 0, read_message(E_MEM, false));
     w.stream = stream.get();
 
     if (int status = check_header(w, file.get(), path); status != flow_ok) return status;

@@ -5,7 +5,9 @@
 
 namespace {
 
-void make_field_vel(void *) { flow_model.field_vel.reset(v_get(2)); }
+void make_field_vel(void *) {
+    flow_model.field_vel.reset(v_get(2));
+}
 
 } // namespace
 
@@ -16,7 +18,9 @@ int create_field_vel() {
     return flow_ok;
 }
 
-void release_field_vel() { flow_model.field_vel.reset(); }
+void release_field_vel() {
+    flow_model.field_vel.reset();
+}
 
 int field_velocity(double x, double y) {
     if (!flow_model.field_vel || !flow_solved())

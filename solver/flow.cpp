@@ -17,7 +17,9 @@ int set_fault(int status, int mes_code, const char *path, int line, std::string 
     return status;
 }
 
-const flow_fault &flow_last_fault() { return last_fault; }
+const flow_fault &flow_last_fault() {
+    return last_fault;
+}
 
 std::string flow_fault_text(const flow_fault &fault) {
     std::string text;
@@ -29,7 +31,9 @@ std::string flow_fault_text(const flow_fault &fault) {
     return text + fault.message;
 }
 
-int flow_node_count() { return flow_model.nodes ? static_cast<int>(flow_model.nodes->m) : 0; }
+int flow_node_count() {
+    return flow_model.nodes ? static_cast<int>(flow_model.nodes->m) : 0;
+}
 
 double flow_signed_area() {
     const int n = flow_node_count();

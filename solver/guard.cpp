@@ -26,14 +26,23 @@ const char *mes_words(int code) {
     // Meschach keeps this table private; these are its words for the errors the
     // solver can meet, in its numbering.
     switch (code) {
-    case E_MEM: return "can't allocate memory";
-    case E_SING: return "singular matrix";
-    case E_FORMAT: return "incorrect format input";
-    case E_INPUT: return "bad input file/device";
-    case E_EOF: return "unexpected end-of-file";
-    case E_SIZES: return "sizes of objects don't match";
-    case E_NULL: return "NULL objects passed";
-    case E_NEG: return "negative argument";
-    default: return "unknown error";
+    case E_MEM:
+        return "can't allocate memory";
+    case E_SING:
+        return "singular matrix";
+    case E_FORMAT:
+        return "incorrect format input";
+    case E_INPUT:
+        return "bad input file/device";
+    case E_EOF:
+        return "unexpected end-of-file";
+    case E_SIZES:
+        return "sizes of objects don't match";
+    case E_NULL:
+        return "NULL objects passed";
+    case E_NEG:
+        return "negative argument";
+    default:
+        return "unknown error";
     }
 }

@@ -65,7 +65,7 @@ int solve_sources() {
     solve_work w;
     if (int code = mes_guard(solve_system, &w); code != 0)
         return set_fault(flow_err_solve, code, nullptr, 0,
-                         std::string(code == E_SING ? "o sistema das fontes é singular"
+                         std::string(code == E_SING  ? "o sistema das fontes é singular"
                                      : code == E_MEM ? "memória insuficiente"
                                                      : "falha na solução do sistema") +
                              " (Meschach: " + mes_words(code) + ")");
@@ -77,8 +77,7 @@ int set_free_stream(double vx, double vy) {
     if (!flow_model.nodes)
         return set_fault(flow_err_unsolved, 0, nullptr, 0, "nenhum contorno carregado");
     const double s = std::sqrt(vx * vx + vy * vy);
-    if (s == 0.0 || !std::isfinite(s))
-    {
+    if (s == 0.0 || !std::isfinite(s)) {
         char text[128];
         std::snprintf(text, sizeof text, "a velocidade ao longe (%g, %g) não tem direção", vx, vy);
         return set_fault(flow_err_free_stream, 0, nullptr, 0, text);

@@ -74,14 +74,16 @@ int parse_args(int argc, char **argv, batch_options &opt) {
         } else if (std::strcmp(arg, "--vx") == 0) {
             const char *v = value(arg);
             if (!v) return usage_error("--vx precisa de um valor");
-            if (!parse_number(v, opt.vx)) return usage_error(std::string("--vx: número inválido: ") + v);
+            if (!parse_number(v, opt.vx))
+                return usage_error(std::string("--vx: número inválido: ") + v);
         } else if (std::strcmp(arg, "--strengths") == 0) {
             opt.strengths = true;
         } else if (std::strcmp(arg, "--velocity") == 0) {
             const char *v = value(arg);
             point p{};
             if (!v) return usage_error("--velocity precisa de X,Y");
-            if (!parse_point(v, p)) return usage_error(std::string("--velocity: ponto inválido: ") + v);
+            if (!parse_point(v, p))
+                return usage_error(std::string("--velocity: ponto inválido: ") + v);
             opt.probes.push_back(p);
         } else if (arg[0] == '-' && arg[1] != '\0') {
             return usage_error(std::string("opção desconhecida: ") + arg);
@@ -95,8 +97,13 @@ int parse_args(int argc, char **argv, batch_options &opt) {
     return -1;
 }
 
-int report_fault() {
-    std::fprintf(stderr, "calverin-batch: %s\n", flow_fault_text(flow_last_fault()).c_str());
+// The last fault on stderr; faults of the solve carry no file, so name the contour.
+int report_fault(const char *contour) {
+    const flow_fault &f = flow_last_fault();
+    if (f.path.empty())
+        std::fprintf(stderr, "calverin-batch: %s: %s\n", contour, f.message.c_str());
+    else
+        std::fprintf(stderr, "calverin-batch: %s\n", flow_fault_text(f).c_str());
     return exit_contour;
 }
 
@@ -122,7 +129,7 @@ int main(int argc, char **argv) {
     batch_options opt;
     if (int status = parse_args(argc, argv, opt); status >= 0) return status;
 
-    if (load_contour(opt.contour) != flow_ok) return report_fault();
+    if (load_contour(opt.contour) != flow_ok) return report_fault(opt.contour);
     if (flow_signed_area() > 0)
         std::fprintf(stderr,
                      "calverin-batch: %s: aviso: os nós correm no sentido anti-horário; o "
@@ -134,13 +141,13 @@ int main(int argc, char **argv) {
         print_summary(opt.contour);
         return exit_ok;
     }
-    if (set_free_stream(opt.vx, 0.0) != flow_ok) return report_fault();
+    if (set_free_stream(opt.vx, 0.0) != flow_ok) return report_fault(opt.contour);
     if (opt.strengths) {
         const VEC *q = flow_model.source_strengths.get();
         for (unsigned i = 0; i < q->dim; i++) std::printf("%.17g\n", q->ve[i]);
     }
     if (!opt.probes.empty()) {
-        if (create_field_vel() != flow_ok) return report_fault();
+        if (create_field_vel() != flow_ok) return report_fault(opt.contour);
         for (const point &p : opt.probes) {
             field_velocity(p.x, p.y);
             std::printf("%.17g %.17g\n", flow_model.field_vel->ve[0], flow_model.field_vel->ve[1]);

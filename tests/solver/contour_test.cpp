@@ -1,0 +1,292 @@
+// contour_test.cpp -- reading contour files and laying out their panels.
+#include "solver_fixture.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// The clockwise square (0, 0), (0, 1), (1, 1), (1, 0) in Meschach's own output form.
+const char square_text[] = "Matrix: 4 by 2\n"
+                           "row 0:              0              0 \n"
+                           "row 1:              0              1 \n"
+                           "row 2:              1              1 \n"
+                           "row 3:              1              0 \n";
+
+double node_x(int i) {
+    return flow_model.nodes->me[i][0];
+}
+double node_y(int i) {
+    return flow_model.nodes->me[i][1];
+}
+
+TEST_F(solver_test, clockwise_square_has_outward_normals) {
+    ASSERT_EQ(load_contour(write_file("sq.mt", square_text).c_str()), flow_ok);
+    ASSERT_EQ(flow_node_count(), 4);
+    const double normals[4][2] = {{-1, 0}, {0, 1}, {1, 0}, {0, -1}};
+    const double midpoints[4][2] = {{0, 0.5}, {0.5, 1}, {1, 0.5}, {0.5, 0}};
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(flow_model.panel_lengths->ve[i], 1.0);
+        EXPECT_EQ(flow_model.normals->me[i][0], normals[i][0]);
+        EXPECT_EQ(flow_model.normals->me[i][1], normals[i][1]);
+        EXPECT_EQ(flow_model.control_points->me[i][0], midpoints[i][0]);
+        EXPECT_EQ(flow_model.control_points->me[i][1], midpoints[i][1]);
+    }
+    EXPECT_LT(flow_signed_area(), 0.0);
+}
+
+TEST_F(solver_test, counter_clockwise_square_loads_with_inward_normals) {
+    const node_list ccw = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    ASSERT_EQ(load_contour(write_contour("ccw.mt", ccw).c_str()), flow_ok);
+    // Panel 0 runs along the bottom to the right; its normal points up, into the square.
+    EXPECT_EQ(flow_model.normals->me[0][0], 0.0);
+    EXPECT_EQ(flow_model.normals->me[0][1], 1.0);
+    EXPECT_GT(flow_signed_area(), 0.0);
+}
+
+// The layout against its definition, computed independently, on an irregular contour
+// whose last panel closes back to node 0.
+TEST_F(solver_test, layout_matches_its_definition_bit_for_bit) {
+    const node_list nodes = {{-3.25, 0.1}, {-1.0 / 3.0, 2.7}, {4.125, 1e-3}, {0.7, -2.2}};
+    ASSERT_EQ(load_contour(write_contour("irr.mt", nodes).c_str()), flow_ok);
+    const int n = 4;
+    for (int i = 0; i < n; i++) {
+        SCOPED_TRACE(i);
+        const int j = (i + 1) % n;
+        const double dx = nodes[j].first - nodes[i].first;
+        const double dy = nodes[j].second - nodes[i].second;
+        const double len = std::sqrt(dx * dx + dy * dy);
+        EXPECT_EQ(node_x(i), nodes[i].first);
+        EXPECT_EQ(node_y(i), nodes[i].second);
+        EXPECT_EQ(flow_model.panel_lengths->ve[i], len);
+        EXPECT_EQ(flow_model.normals->me[i][0], -dy / len);
+        EXPECT_EQ(flow_model.normals->me[i][1], dx / len);
+        // Start plus half the difference, which is not always the mean of the two nodes.
+        EXPECT_EQ(flow_model.control_points->me[i][0], nodes[i].first + dx / 2.0);
+        EXPECT_EQ(flow_model.control_points->me[i][1], nodes[i].second + dy / 2.0);
+    }
+}
+
+TEST_F(solver_test, thousand_nodes_close_back_to_node_zero) {
+    const node_list nodes = polygon_nodes(max_contour_nodes, 50.0);
+    ASSERT_EQ(load_contour(write_contour("big.mt", nodes).c_str()), flow_ok);
+    ASSERT_EQ(flow_node_count(), 1000);
+    const double dx = nodes[0].first - nodes[999].first;
+    EXPECT_EQ(flow_model.control_points->me[999][0], nodes[999].first + dx / 2.0);
+}
+
+TEST_F(solver_test, meschach_output_form_is_a_valid_contour) {
+    MAT *m = m_get(3, 2);
+    const double v[3][2] = {{0.5, -1.25}, {2, 3}, {-4.75, 0.125}};
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 2; j++) m->me[i][j] = v[i][j];
+    const std::string path = (dir_ / "out.mt").string();
+    FILE *f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    m_foutput(f, m);
+    std::fclose(f);
+    m_free(m);
+    ASSERT_EQ(load_contour(path.c_str()), flow_ok);
+    ASSERT_EQ(flow_node_count(), 3);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(node_x(i), v[i][0]);
+        EXPECT_EQ(node_y(i), v[i][1]);
+    }
+}
+
+// Files that load: the text and the x of every node expected.
+struct good_case {
+    const char *name;
+    const char *text;
+    std::vector<double> xs;
+};
+
+const good_case good_cases[] = {
+    {"comments_everywhere_allowed",
+     "# lead-in comment\n  \t# another\nMatrix: 3 by 2 # after the header\n"
+     "# own line\nrow 0: 1 0 # after a row\n\n# between rows\nrow 1: 2 1\nrow 2: 3 0\n",
+     {1, 2, 3}},
+    {"fewer_rows_declared_than_present",
+     "Matrix: 3 by 2\nrow 0: 1 0\nrow 1: 2 1\nrow 2: 3 0\nrow 3: 9 9\ngarbage, not read\n",
+     {1, 2, 3}},
+    {"row_labels_repeat_and_run_out_of_order",
+     "Matrix: 3 by 2\nrow 7: 1 0\nrow 7: 2 1\nrow 0: 3 0\n",
+     {1, 2, 3}},
+    {"row_label_without_colon", "Matrix: 3 by 2\nrow 0 1 0\nrow 1 2 1\nrow 2 3 0\n", {1, 2, 3}},
+    {"numbers_of_a_row_on_separate_lines",
+     "Matrix: 3 by 2\nrow 0:\n1\n0\nrow 1: 2\n 1\nrow 2: 3 0\n",
+     {1, 2, 3}},
+    {"crlf_line_ends", "Matrix: 3 by 2\r\nrow 0: 1 0\r\nrow 1: 2 1\r\nrow 2: 3 0\r\n", {1, 2, 3}},
+    {"no_line_end_after_last_number",
+     "Matrix: 3 by 2\nrow 0: 1 0\nrow 1: 2 1\nrow 2: 3 0",
+     {1, 2, 3}},
+    {"comment_at_end_without_line_end",
+     "Matrix: 3 by 2\nrow 0: 1 0\nrow 1: 2 1\nrow 2: 3 0 # x",
+     {1, 2, 3}},
+    {"no_white_space_where_optional", "Matrix:3by2\nrow0:1 0 row1:2 1 row2:3 0", {1, 2, 3}},
+    {"signs_and_exponents",
+     "Matrix: 3 by 2\nrow 0: +1e0 -0.5\nrow 1: 2.E+0 1\nrow 2: .3e1 0\n",
+     {1, 2, 3}},
+    {"huge_val_row_ends_the_contour",
+     "Matrix: 5 by 2\nrow 0: 1 0\nrow 1: 2 1\nrow 2: 3 0\nrow 3: inf 5\nrow 4: 7 7\n",
+     {1, 2, 3}},
+    {"nan_x_ends_the_contour",
+     "Matrix: 4 by 2\nrow 0: 1 0\nrow 1: 2 1\nrow 2: 3 0\nrow 3: nan 5\n",
+     {1, 2, 3}},
+};
+
+void PrintTo(const good_case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class good_file : public solver_test, public ::testing::WithParamInterface<good_case> {};
+
+TEST_P(good_file, loads) {
+    const good_case &c = GetParam();
+    ASSERT_EQ(load_contour(write_file("c.mt", c.text).c_str()), flow_ok)
+        << flow_fault_text(flow_last_fault());
+    ASSERT_EQ(flow_node_count(), static_cast<int>(c.xs.size()));
+    for (size_t i = 0; i < c.xs.size(); i++) EXPECT_EQ(node_x(static_cast<int>(i)), c.xs[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(format, good_file, ::testing::ValuesIn(good_cases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// Files that are refused: the status, Meschach's error (0 for the loader's own checks),
+// the line named, and words the message must hold.
+struct bad_case {
+    const char *name;
+    std::string text;
+    int status;
+    int mes_code;
+    int line;
+    const char *words;
+};
+
+std::string rows_text(int declared, int present, int columns) {
+    std::string text =
+        "Matrix: " + std::to_string(declared) + " by " + std::to_string(columns) + "\n";
+    for (int i = 0; i < present; i++) {
+        text += "row " + std::to_string(i) + ":";
+        for (int j = 0; j < columns; j++) text += " " + std::to_string(i + j);
+        text += "\n";
+    }
+    return text;
+}
+
+const bad_case bad_cases[] = {
+    {"empty_file", "", flow_err_format, E_EOF, 1, "unexpected end-of-file"},
+    {"only_comments", "# a\n\n# b\n", flow_err_format, E_EOF, 3, "unexpected end-of-file"},
+    {"ends_in_comment_before_header", "# no line end", flow_err_format, E_EOF, 1,
+     "unexpected end-of-file"},
+    {"ends_in_comment_where_row_owed", "Matrix: 3 by 2\nrow 0: 1 0\n# no line end", flow_err_format,
+     E_FORMAT, 3, "incorrect format input"},
+    {"lower_case_keyword", "matrix: 3 by 2\n", flow_err_format, E_FORMAT, 1,
+     "incorrect format input"},
+    {"byte_order_mark", "\xEF\xBB\xBFMatrix: 3 by 2\nrow 0: 1 0\n", flow_err_format, E_FORMAT, 1,
+     "incorrect format input"},
+    {"missing_column_count", "Matrix: 3 by\nrow 0: 1 0\n", flow_err_format, E_FORMAT, 2,
+     "incorrect format input"},
+    {"row_count_above_2001", rows_text(2002, 0, 2), flow_err_format, E_FORMAT, 1,
+     "incorrect format input"},
+    {"column_count_above_2001", "Matrix: 3 by 2002\n", flow_err_format, E_FORMAT, 1,
+     "incorrect format input"},
+    {"no_row_label", "Matrix: 3 by 2\nrow 0: 1 0\n1 2\n", flow_err_format, E_FORMAT, 3,
+     "incorrect format input"},
+    {"ends_where_row_owed", "Matrix: 3 by 2\nrow 0: 1 0\nrow 1: 2 1\n", flow_err_format, E_FORMAT,
+     3, "incorrect format input"},
+    {"ends_where_number_owed", "Matrix: 3 by 2\nrow 0: 1 0\nrow 1: 2", flow_err_format, E_INPUT, 3,
+     "bad input file/device"},
+    {"decimal_comma", "Matrix: 3 by 2\nrow 0: 1 0\nrow 1: 2,5 1\n", flow_err_format, E_FORMAT, 3,
+     "incorrect format input"},
+    {"comment_inside_a_row", "Matrix: 3 by 2\nrow 0: 1 # x\n 0\n", flow_err_format, E_FORMAT, 2,
+     "incorrect format input"},
+    {"letter_where_number_owed", "Matrix: 3 by 2\nrow 0: 1 0\nrow 1: x 1\n", flow_err_format,
+     E_FORMAT, 3, "incorrect format input"},
+    {"three_columns", rows_text(3, 3, 3), flow_err_contour, 0, 1, "3 colunas"},
+    {"one_column", rows_text(3, 3, 1), flow_err_contour, 0, 1, "1 coluna;"},
+    {"more_than_1000_rows", rows_text(1001, 1001, 2), flow_err_contour, 0, 1, "1001 linhas"},
+    {"2001_rows", rows_text(2001, 2001, 2), flow_err_contour, 0, 1, "2001 linhas"},
+    {"no_rows", "Matrix: 0 by 2\n", flow_err_contour, 0, 1, "não tem linhas"},
+    {"first_x_infinite", "Matrix: 3 by 2\nrow 0: inf 0\nrow 1: 1 1\nrow 2: 2 0\n", flow_err_contour,
+     0, 0, "não tem nós"},
+    {"one_node", "Matrix: 1 by 2\nrow 0: 1 2\n", flow_err_contour, 0, 0, "1 nó;"},
+    {"two_nodes", "Matrix: 2 by 2\nrow 0: 1 2\nrow 1: 3 4\n", flow_err_contour, 0, 0, "2 nós"},
+    {"first_node_repeated_at_end",
+     "Matrix: 4 by 2\nrow 0: 0 0\nrow 1: 0 1\nrow 2: 1 1\nrow 3: 0 0\n", flow_err_contour, 0, 0,
+     "\"row 3\" e \"row 0\" são iguais"},
+    {"equal_consecutive_nodes", "Matrix: 4 by 2\nrow 0: 0 0\nrow 1: 0 1\nrow 2: 0 1\nrow 3: 1 0\n",
+     flow_err_contour, 0, 0, "\"row 1\" e \"row 2\" são iguais"},
+    {"two_panels_with_one_midpoint",
+     "Matrix: 4 by 2\nrow 0: 0 0\nrow 1: 2 2\nrow 2: 2 0\nrow 3: 0 2\n", flow_err_contour, 0, 0,
+     "\"row 0\" e \"row 2\" têm o mesmo ponto médio"},
+};
+
+void PrintTo(const bad_case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class bad_file : public solver_test, public ::testing::WithParamInterface<bad_case> {};
+
+// Every refusal leaves the contour loaded before it in place, and never takes long
+// (Meschach on its own loops for ever on two of these files).
+TEST_P(bad_file, is_refused_with_its_reason_and_keeps_the_earlier_contour) {
+    const bad_case &c = GetParam();
+    ASSERT_EQ(load_contour(write_file("good.mt", square_text).c_str()), flow_ok);
+    const MAT *before = flow_model.nodes.get();
+
+    const std::string path = write_file("bad.mt", c.text);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(load_contour(path.c_str()), c.status);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    const flow_fault &f = flow_last_fault();
+    EXPECT_EQ(f.status, c.status);
+    EXPECT_EQ(f.mes_code, c.mes_code);
+    EXPECT_EQ(f.path, path);
+    EXPECT_EQ(f.line, c.line);
+    EXPECT_NE(f.message.find(c.words), std::string::npos) << f.message;
+    EXPECT_EQ(flow_model.nodes.get(), before);
+    EXPECT_EQ(flow_node_count(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(format, bad_file, ::testing::ValuesIn(bad_cases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+TEST_F(solver_test, fault_text_names_file_and_line) {
+    const std::string path = write_file("bad.mt", "Matrix: 3 by 2\nrow 0: 1,0\n");
+    ASSERT_EQ(load_contour(path.c_str()), flow_err_format);
+    EXPECT_EQ(flow_fault_text(flow_last_fault()),
+              path + ":2: formato incorreto (Meschach: incorrect format input)");
+}
+
+TEST_F(solver_test, unopenable_files_return_minus_one_and_keep_the_contour) {
+    ASSERT_EQ(load_contour(write_file("good.mt", square_text).c_str()), flow_ok);
+    EXPECT_EQ(load_contour((dir_ / "missing.mt").string().c_str()), flow_err_open);
+    EXPECT_EQ(load_contour(dir_.string().c_str()), flow_err_open); // a folder
+    EXPECT_EQ(flow_node_count(), 4);
+    EXPECT_EQ(node_y(1), 1.0);
+}
+
+TEST_F(solver_test, a_new_contour_drops_strengths_solved_for_the_old_one) {
+    ASSERT_EQ(load_contour(write_file("a.mt", square_text).c_str()), flow_ok);
+    ASSERT_EQ(set_free_stream(1.0, 0.0), flow_ok);
+    ASSERT_TRUE(flow_solved());
+    ASSERT_EQ(load_contour(write_contour("b.mt", polygon_nodes(4, 3.0)).c_str()), flow_ok);
+    EXPECT_FALSE(flow_solved());
+    EXPECT_EQ(flow_model.source_strengths, nullptr);
+    // A file that fails to open changes nothing, the solve included.
+    ASSERT_EQ(set_free_stream(1.0, 0.0), flow_ok);
+    EXPECT_EQ(load_contour("/nonexistent/x.mt"), flow_err_open);
+    EXPECT_TRUE(flow_solved());
+}
+
+TEST_F(solver_test, many_faults_in_a_row_do_not_end_the_process) {
+    // Meschach counts the errors it raises and exits at the hundredth.
+    const std::string path = write_file("bad.mt", "Matrix: 3 by 2\nrow 0: x\n");
+    for (int i = 0; i < 150; i++) ASSERT_EQ(load_contour(path.c_str()), flow_err_format);
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// batch_test.cpp -- calverin-batch: summary, strengths, velocities, errors and exit codes.
+#include "run_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+const std::string batch = CALVERIN_BATCH;
+
+class batch_tool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("calverin_batch_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string write(const std::string &name, const std::string &text) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        return (dir_ / name).string();
+    }
+    std::filesystem::path dir_;
+};
+
+const char square2[] = "Matrix: 4 by 2\nrow 0: -1 -1\nrow 1: -1 1\nrow 2: 1 1\nrow 3: 1 -1\n";
+
+std::vector<double> numbers(const std::string &text) {
+    std::vector<double> v;
+    std::istringstream in(text);
+    double x;
+    while (in >> x) v.push_back(x);
+    return v;
+}
+
+TEST_F(batch_tool, summary_without_options) {
+    const tool_result r = run_tool(batch, {write("sq.mt", square2)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "4");
+    EXPECT_NE(r.out.find("4 nós"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("horário"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(batch_tool, strengths_and_velocities_of_the_square) {
+    const tool_result r = run_tool(
+        batch, {write("sq.mt", square2), "--strengths", "--velocity", "0,2", "--velocity", "3,0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<double> v = numbers(r.out);
+    ASSERT_EQ(v.size(), 8u) << r.out;
+    EXPECT_NEAR(v[0], 5.8677688, 1e-7);
+    EXPECT_NEAR(v[2], -5.8677688, 1e-7);
+    EXPECT_NEAR(v[4], 1.3735538, 1e-7);
+    EXPECT_NEAR(v[6], 0.7665289, 1e-7);
+    // Seventeen significant digits: the printed value reads back as the same double.
+    EXPECT_NE(r.out.find("5.8677688276968594"), std::string::npos) << r.out;
+}
+
+TEST_F(batch_tool, vx_reverses_the_strengths) {
+    const std::string path = write("sq.mt", square2);
+    const std::vector<double> fwd = numbers(run_tool(batch, {path, "--strengths"}).out);
+    const std::vector<double> back =
+        numbers(run_tool(batch, {path, "--strengths", "--vx", "-3"}).out);
+    ASSERT_EQ(fwd.size(), 4u);
+    ASSERT_EQ(back.size(), 4u);
+    for (size_t i = 0; i < 4; i++) EXPECT_EQ(back[i], -fwd[i]);
+}
+
+TEST_F(batch_tool, counter_clockwise_contour_gets_a_warning) {
+    const tool_result r =
+        run_tool(batch, {write("ccw.mt", "Matrix: 3 by 2\nrow 0: 0 0\nrow 1: 1 0\nrow 2: 0 1\n")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("anti-horário"), std::string::npos) << r.err;
+}
+
+// Every file that cannot be read or used: status 1 within a second, one line on stderr
+// that names the file (and the line, where there is one).
+TEST_F(batch_tool, unusable_contours_exit_with_one) {
+    const struct {
+        const char *name, *text, *where;
+    } cases[] = {
+        {"comma.mt", "Matrix: 3 by 2\nrow 0: 1,0\n", ":2: "},
+        {"hang1.mt", "# no line end", ":1: "},
+        {"hang2.mt", "Matrix: 3 by 2\nrow 0: 1 0\n# no line end", ":3: "},
+        {"cols.mt", "Matrix: 3 by 3\n", ":1: "},
+        {"two.mt", "Matrix: 2 by 2\nrow 0: 0 0\nrow 1: 1 1\n", ": "},
+        {"sing.mt", "Matrix: 4 by 2\nrow 0: 1e300 0\nrow 1: 0 0\nrow 2: 0 1\nrow 3: 1 1\n", ": "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.text);
+        const auto start = std::chrono::steady_clock::now();
+        const tool_result r = run_tool(batch, {path, "--strengths"}, {}, 10);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(path + c.where), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+    const tool_result missing = run_tool(batch, {(dir_ / "none.mt").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("none.mt"), std::string::npos);
+}
+
+TEST_F(batch_tool, bad_arguments_exit_with_two) {
+    const std::string path = write("sq.mt", square2);
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {path, "--vx"},
+        {path, "--vx", "abc"},
+        {path, "--velocity", "1;2"},
+        {path, "--velocity", "1,"},
+        {path, "--bogus"},
+        {path, path},
+    };
+    for (const auto &args : cases) {
+        const tool_result r = run_tool(batch, args);
+        EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args.back());
+        EXPECT_NE(r.err.find("calverin-batch:"), std::string::npos);
+    }
+    const tool_result help = run_tool(batch, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--strengths"), std::string::npos);
+}
+
+TEST_F(batch_tool, zero_free_stream_is_refused) {
+    const tool_result r = run_tool(batch, {write("sq.mt", square2), "--strengths", "--vx", "0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("não tem direção"), std::string::npos) << r.err;
+}
+
+} // namespace
