@@ -1,0 +1,65 @@
+// solver_bench.cpp -- the cost of the solve and of one velocity evaluation.
+#include "solver/flow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Writes a clockwise circle of n nodes, radius 40, to a scratch file; returns its path.
+std::string write_circle(int n) {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("calverin_bench_" + std::to_string(n) + ".mt");
+    FILE *f = std::fopen(path.c_str(), "w");
+    std::fprintf(f, "Matrix: %d by 2\n", n);
+    for (int i = 0; i < n; i++) {
+        const double a = -2.0 * M_PI * i / n;
+        std::fprintf(f, "row %d: %.17g %.17g\n", i, 40.0 * std::cos(a), 40.0 * std::sin(a));
+    }
+    std::fclose(f);
+    return path.string();
+}
+
+void load_circle(int n) {
+    const std::string path = write_circle(n);
+    if (load_contour(path.c_str()) != flow_ok) std::abort();
+    std::filesystem::remove(path);
+}
+
+void bm_set_free_stream(benchmark::State &state) {
+    load_circle(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(set_free_stream(1.0, 0.0));
+    flow_reset();
+}
+BENCHMARK(bm_set_free_stream)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void bm_load_contour(benchmark::State &state) {
+    const std::string path = write_circle(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(load_contour(path.c_str()));
+    std::filesystem::remove(path);
+    flow_reset();
+}
+BENCHMARK(bm_load_contour)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void bm_field_velocity(benchmark::State &state) {
+    load_circle(static_cast<int>(state.range(0)));
+    set_free_stream(1.0, 0.0);
+    create_field_vel();
+    double x = -150.0;
+    for (auto _ : state) {
+        field_velocity(x, 12.5);
+        benchmark::DoNotOptimize(flow_model.field_vel->ve[0]);
+        x = x < 150.0 ? x + 0.03125 : -150.0;
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    flow_reset();
+}
+BENCHMARK(bm_field_velocity)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
