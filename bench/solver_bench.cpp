@@ -1,5 +1,6 @@
 // solver_bench.cpp -- the cost of the solve and of one velocity evaluation.
 #include "solver/flow.h"
+#include "solver/lanes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +60,35 @@ void bm_field_velocity(benchmark::State &state) {
     flow_reset();
 }
 BENCHMARK(bm_field_velocity)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// One call of a vector kernel: `width` points at once, n = 1000.
+void bm_field_lanes(benchmark::State &state) {
+    const int width = static_cast<int>(state.range(0));
+#if defined(__x86_64__)
+    if (width == lanes_avx2 && !__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+#endif
+    load_circle(1000);
+    set_free_stream(1.0, 0.0);
+    source_table table;
+    load_source_table(table);
+    double x[max_lanes] = {-150, -140, -130, -120}, y[max_lanes] = {1, 2, 3, 4};
+    double u[max_lanes], v[max_lanes];
+    for (auto _ : state) {
+        field_velocity_lanes(table, width, width, x, y, u, v);
+        benchmark::DoNotOptimize(u);
+        for (double &xi : x) xi = xi < 150.0 ? xi + 0.03125 : -150.0;
+    }
+    state.SetItemsProcessed(state.iterations() * width); // points evaluated
+    flow_reset();
+}
+BENCHMARK(bm_field_lanes)
+    ->Arg(lanes_plain)
+    ->Arg(lanes_sse2)
+    ->Arg(lanes_avx2)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,0 +1,130 @@
+// lanes.cpp -- vector kernels of the velocity field, chosen at run time.
+// Built for plain x86-64 (SSE2); the AVX2 kernel is compiled for that target alone and
+// used only where the processor reports it, so the program still runs everywhere.
+#include "lanes.h"
+#include "flow.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+int load_source_table(source_table &table) {
+    if (!flow_solved()) return flow_err_unsolved;
+    const int n = flow_node_count();
+    table.cx.resize(static_cast<size_t>(n));
+    table.cy.resize(static_cast<size_t>(n));
+    table.q.resize(static_cast<size_t>(n));
+    for (int j = 0; j < n; j++) {
+        table.cx[static_cast<size_t>(j)] = flow_model.control_points->me[j][0];
+        table.cy[static_cast<size_t>(j)] = flow_model.control_points->me[j][1];
+        table.q[static_cast<size_t>(j)] = flow_model.source_strengths->ve[j];
+    }
+    table.fx = flow_model.free_stream->ve[0];
+    table.fy = flow_model.free_stream->ve[1];
+    table.n = n;
+    return flow_ok;
+}
+
+namespace {
+
+// The scalar form, one point after another: field_velocity's loop over flat arrays.
+void kernel_plain(const source_table &t, int count, const double *x, const double *y, double *u,
+                  double *v) {
+    for (int i = 0; i < count; i++) {
+        double su = t.fx, sv = t.fy;
+        for (int j = 0; j < t.n; j++) {
+            const double dx = x[i] - t.cx[static_cast<size_t>(j)];
+            const double dy = y[i] - t.cy[static_cast<size_t>(j)];
+            const double k = (t.q[static_cast<size_t>(j)] / (dx * dx + dy * dy)) / source_divisor;
+            su = su + dx * k;
+            sv = sv + dy * k;
+        }
+        u[i] = su;
+        v[i] = sv;
+    }
+}
+
+#if defined(__x86_64__)
+
+// Lanes not asked for hold copies of lane 0, so they divide nothing by zero that the
+// real lanes do not.
+void spread(int count, int width, const double *in, double *out) {
+    for (int i = 0; i < width; i++) out[i] = in[i < count ? i : 0];
+}
+
+void kernel_sse2(const source_table &t, int count, const double *x, const double *y, double *u,
+                 double *v) {
+    for (int base = 0; base < count; base += lanes_sse2) {
+        const int here = count - base < lanes_sse2 ? count - base : lanes_sse2;
+        alignas(16) double bx[lanes_sse2], by[lanes_sse2], bu[lanes_sse2], bv[lanes_sse2];
+        spread(here, lanes_sse2, x + base, bx);
+        spread(here, lanes_sse2, y + base, by);
+        const __m128d px = _mm_load_pd(bx), py = _mm_load_pd(by);
+        const __m128d div = _mm_set1_pd(source_divisor);
+        __m128d su = _mm_set1_pd(t.fx), sv = _mm_set1_pd(t.fy);
+        const double *cx = t.cx.data(), *cy = t.cy.data(), *q = t.q.data();
+        for (int j = 0; j < t.n; j++) {
+            const __m128d dx = _mm_sub_pd(px, _mm_set1_pd(cx[j]));
+            const __m128d dy = _mm_sub_pd(py, _mm_set1_pd(cy[j]));
+            const __m128d r2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+            const __m128d k = _mm_div_pd(_mm_div_pd(_mm_set1_pd(q[j]), r2), div);
+            su = _mm_add_pd(su, _mm_mul_pd(dx, k));
+            sv = _mm_add_pd(sv, _mm_mul_pd(dy, k));
+        }
+        _mm_store_pd(bu, su);
+        _mm_store_pd(bv, sv);
+        for (int i = 0; i < here; i++) {
+            u[base + i] = bu[i];
+            v[base + i] = bv[i];
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void kernel_avx2(const source_table &t, int count, const double *x,
+                                                 const double *y, double *u, double *v) {
+    alignas(32) double bx[lanes_avx2], by[lanes_avx2], bu[lanes_avx2], bv[lanes_avx2];
+    spread(count, lanes_avx2, x, bx);
+    spread(count, lanes_avx2, y, by);
+    const __m256d px = _mm256_load_pd(bx), py = _mm256_load_pd(by);
+    const __m256d div = _mm256_set1_pd(source_divisor);
+    __m256d su = _mm256_set1_pd(t.fx), sv = _mm256_set1_pd(t.fy);
+    const double *cx = t.cx.data(), *cy = t.cy.data(), *q = t.q.data();
+    for (int j = 0; j < t.n; j++) {
+        const __m256d dx = _mm256_sub_pd(px, _mm256_broadcast_sd(cx + j));
+        const __m256d dy = _mm256_sub_pd(py, _mm256_broadcast_sd(cy + j));
+        const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        const __m256d k = _mm256_div_pd(_mm256_div_pd(_mm256_broadcast_sd(q + j), r2), div);
+        su = _mm256_add_pd(su, _mm256_mul_pd(dx, k));
+        sv = _mm256_add_pd(sv, _mm256_mul_pd(dy, k));
+    }
+    _mm256_store_pd(bu, su);
+    _mm256_store_pd(bv, sv);
+    for (int i = 0; i < count; i++) {
+        u[i] = bu[i];
+        v[i] = bv[i];
+    }
+}
+
+#endif
+
+} // namespace
+
+int field_lane_width() {
+#if defined(__x86_64__)
+    static const int width = __builtin_cpu_supports("avx2") ? lanes_avx2 : lanes_sse2;
+    return width;
+#else
+    return lanes_plain;
+#endif
+}
+
+void field_velocity_lanes(const source_table &table, int width, int count, const double *x,
+                          const double *y, double *u, double *v) {
+#if defined(__x86_64__)
+    if (width == lanes_avx2) return kernel_avx2(table, count, x, y, u, v);
+    if (width == lanes_sse2) return kernel_sse2(table, count, x, y, u, v);
+#else
+    (void)width;
+#endif
+    kernel_plain(table, count, x, y, u, v);
+}
