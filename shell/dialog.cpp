@@ -1,0 +1,146 @@
+// dialog.cpp -- the main dialog's procedure and its commands: browse, plot, edit change and
+// exit, with the rule that enables the plot button.
+#include "dialog.h"
+#include "chooser.h"
+#include "resource.h"
+
+#include "plot/plot.h"
+#include "solver/flow.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+dialog_run_state run_state;
+
+namespace {
+
+constexpr const char *message_caption = "calverin";
+constexpr UINT simple_beep = 0xFFFFFFFF;
+
+// Shows a failure that the solution or the picture reported: what was being done, then
+// the reason with its file and line. The dialog goes on with its state unchanged.
+void show_failure(HWND dialog, const char *what, const std::string &reason) {
+    const std::string text = std::string(what) + "\n" + reason;
+    MessageBoxA(dialog, text.c_str(), message_caption, MB_OK | MB_ICONERROR);
+}
+
+// Reads field id through the scratch buffer (its first 127 bytes) and converts it with
+// atof, which stops at the first character that cannot continue a number and gives 0.0
+// for a text that does not begin with one. win_init keeps LC_NUMERIC at "C", so the
+// decimal point is the full stop and "1,5" reads as 1.0.
+double read_field(HWND dialog, int id) {
+    GetDlgItemTextA(dialog, id, run_state.scratch, path_buffer_size);
+    return std::atof(run_state.scratch);
+}
+
+void read_fields(HWND dialog) {
+    run_state.vx = read_field(dialog, IDC_VX);
+    run_state.vy = read_field(dialog, IDC_VY);
+}
+
+// Enables "Plotar..." when the last load succeeded and vx + vy is not zero. A sum that
+// is not a number counts as zero, hence the two ordered comparisons in place of !=.
+// Never disables the button.
+void apply_plot_rule(HWND dialog) {
+    const double sum = run_state.vx + run_state.vy;
+    if ((sum < 0.0 || sum > 0.0) && run_state.contour_status == 0)
+        EnableWindow(GetDlgItem(dialog, IDC_PLOT), true);
+}
+
+void browse(HWND dialog) {
+    std::memcpy(run_state.scratch, run_state.contour_path, path_buffer_size);
+    if (!choose_contour_file(run_state.contour_path, path_buffer_size)) {
+        // The chooser wrote its pattern over the path: nothing was chosen.
+        std::memcpy(run_state.contour_path, run_state.scratch, path_buffer_size);
+        return;
+    }
+    SetDlgItemTextA(dialog, IDC_FILE_NAME, run_state.contour_path);
+    const int status = load_contour(run_state.contour_path);
+    run_state.contour_status = status == flow_ok ? 0 : -1;
+    // A file that cannot be opened is the ordinary failure, shown by the plot button
+    // staying as it is; a file that opens but cannot be used is worth telling.
+    if (status != flow_ok && status != flow_err_open)
+        show_failure(dialog, "O contorno não pôde ser carregado; o anterior continua valendo.",
+                     flow_fault_text(flow_last_fault()));
+    apply_plot_rule(dialog);
+}
+
+// One plot run. A free stream that cannot be solved for is shown and nothing is drawn:
+// source strengths of an earlier solve must not be drawn under the new free stream.
+void plot(HWND dialog) {
+    read_fields(dialog);
+    const int solved = set_free_stream(run_state.vx, run_state.vy);
+    run_state.output_device =
+        static_cast<int>(SendDlgItemMessageA(dialog, IDC_POSTSCRIPT, BM_GETCHECK, 0, 0) +
+                         2 * SendDlgItemMessageA(dialog, IDC_PDF, BM_GETCHECK, 0, 0));
+    if (solved != flow_ok) {
+        show_failure(dialog, "O escoamento não pôde ser calculado; nada foi desenhado.",
+                     flow_fault_text(flow_last_fault()));
+    } else {
+        int drawn = plot_ok;
+        if (run_state.output_device == device_screen) {
+            // The plot window takes the dialog's place until the user dismisses it.
+            ShowWindow(dialog, SW_HIDE);
+            drawn = plot_flow(device_screen, run_state.contour_path);
+            ShowWindow(dialog, SW_SHOW);
+        } else {
+            drawn = plot_flow(run_state.output_device, run_state.contour_path);
+        }
+        if (drawn != plot_ok)
+            show_failure(dialog, "O desenho não pôde ser feito.", plot_last_error());
+    }
+    MessageBeep(simple_beep);
+}
+
+void edit_change(HWND dialog) {
+    read_fields(dialog);
+    apply_plot_rule(dialog);
+}
+
+} // namespace
+
+void init_main_dialog(HWND dialog, WPARAM, LPARAM) {
+    SendDlgItemMessageA(dialog, IDC_SCREEN, BM_SETCHECK, BST_CHECKED, 0);
+    SetDlgItemTextA(dialog, IDC_VX, "1.0"); // EN_CHANGE: vx 1.0, vy 0.0 (Vy still empty)
+    SetDlgItemTextA(dialog, IDC_VY, "0.0"); // EN_CHANGE: vx 1.0, vy 0.0
+    EnableWindow(GetDlgItem(dialog, IDC_PLOT), false);
+    EnableWindow(GetDlgItem(dialog, IDC_VY), false);
+}
+
+BOOL main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_CLOSE:
+        EndDialog(dialog, 0);
+        return true;
+    case WM_INITDIALOG:
+        init_main_dialog(dialog, wparam, lparam);
+        return true;
+    case WM_COMMAND:
+        // The commands go by identifier whatever the code, the edit change by code alone.
+        switch (static_cast<int>(LOWORD(wparam))) {
+        case IDCANCEL:
+            EndDialog(dialog, 0);
+            return true;
+        case IDC_BROWSE:
+            browse(dialog);
+            return true;
+        case IDC_PLOT:
+            plot(dialog);
+            return true;
+        default:
+            break;
+        }
+        if (HIWORD(wparam) == EN_CHANGE) {
+            edit_change(dialog);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE, char *, int) {
+    return static_cast<int>(DialogBoxParamA(instance, IDD_MAIN, nullptr, main_dialog_proc, 0));
+}

@@ -1,0 +1,39 @@
+// dialog.h -- the main dialog: the run state, the dialog procedure and the program's entry.
+// The dialog holds the values of a run, decides when plotting is allowed and answers the
+// commands by calling the chooser, the contour loader, the solve and the plot.
+//
+// Design note. The plot button starts disabled and is enabled only when the last load
+// succeeded and vx + vy is not zero; nothing disables it again. Failures that the
+// solution or the picture report are shown in a message box and change nothing else:
+// a load that fails counts as contour_status -1 and the earlier contour stays loaded.
+#pragma once
+
+#include "win.h"
+
+// The size of contour_path and of the scratch buffer, terminating NUL included.
+constexpr int path_buffer_size = 128;
+
+// The state of one run, alive for the whole process; nothing of it is saved.
+struct dialog_run_state {
+    char contour_path[path_buffer_size] = {}; // the file last confirmed in the chooser
+    char scratch[path_buffer_size] = {};      // a copy of contour_path, or a field's text
+    double vx = 0.0;                          // the fields Vx and Vy as last read
+    double vy = 0.0;
+    int output_device = 0;  // the device of the current or last plot run
+    int contour_status = 1; // 1 before any load, then 0 (loaded) or -1 (failed)
+};
+extern dialog_run_state run_state;
+
+// main_dialog_proc: the procedure of dialog 100. Handles WM_INITDIALOG (init_main_dialog),
+// WM_CLOSE and command 2 (EndDialog with 0), command 101 (browse), command 104 (plot) and
+// EN_CHANGE from any control (read both fields, apply the enabling rule), returning true;
+// returns false for every other message, radio button clicks included.
+BOOL main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// init_main_dialog: selects "Monitor de vídeo", sets Vx to "1.0" and Vy to "0.0" (their
+// EN_CHANGE leave vx 1.0 and vy 0.0), disables "Plotar..." and the field Vy.
+void init_main_dialog(HWND dialog, WPARAM wparam, LPARAM lparam);
+
+// WinMain: runs dialog 100 and returns what DialogBoxParamA returns: 0 when the dialog
+// ends, -1 when it cannot be created. The command line is ignored.
+int WinMain(HINSTANCE instance, HINSTANCE previous, char *command_line, int show_command);

@@ -1,0 +1,16 @@
+// resource.h -- the identifiers of the program's dialog template and of its controls.
+// The template itself is the table in resource.cpp.
+#pragma once
+
+// The main dialog's template.
+constexpr int IDD_MAIN = 100;
+
+// Its controls. IDCANCEL (2, "Sair") comes from win.h.
+constexpr int IDC_BROWSE = 101;
+constexpr int IDC_FILE_NAME = 102;
+constexpr int IDC_PLOT = 104;
+constexpr int IDC_SCREEN = 105;
+constexpr int IDC_POSTSCRIPT = 106;
+constexpr int IDC_PDF = 107;
+constexpr int IDC_VX = 109;
+constexpr int IDC_VY = 114;

@@ -1,0 +1,424 @@
+// win.cpp -- the window layer over Qt 6 Widgets: dialogs from templates, their controls,
+// the keyboard of a dialog manager, message boxes, the beep and the open-file chooser.
+#include "win.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTranslator>
+
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+struct win_module {};
+
+// A dialog or a control. A control's widget is a child of its dialog's widget, so Qt
+// deletes the controls with the dialog; the records live as long as the dialog does.
+struct win_window {
+    QWidget *widget = nullptr;
+    int id = 0;      // the control identifier; 0 for a dialog
+    DWORD style = 0; // the template's style
+    control_class kind = control_class::static_text;
+    win_window *dialog = nullptr; // the dialog a control belongs to; itself for a dialog
+
+    // Dialogs only.
+    DLGPROC proc = nullptr;
+    std::vector<std::unique_ptr<win_window>> controls; // in template order
+    QEventLoop *loop = nullptr;                        // the running modal loop
+    bool ended = false;                                // EndDialog was called
+    INT_PTR result = 0;                                // the value given to EndDialog
+};
+
+namespace {
+
+const win_module program_module{};
+
+std::vector<win_window *> running_dialogs; // between creation and the end of the loop
+int beeps = 0;
+
+// The 52 letters Windows measures to find the average character width of a font.
+constexpr const char *base_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+// a * b / c rounded to the nearest integer, halves away from zero.
+int mul_div(int a, int b, int c) {
+    const long long p = static_cast<long long>(a) * b;
+    const long long q = p >= 0 ? (p + c / 2) / c : (p - c / 2) / c;
+    return static_cast<int>(q);
+}
+
+bool is_push_button(const win_window *w) {
+    return w->kind == control_class::button && (w->style & BS_TYPEMASK) == BS_PUSHBUTTON;
+}
+
+// Hands one message to the dialog's procedure; nothing reaches a dialog that has ended.
+BOOL dispatch(win_window *dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (dialog->ended) return false;
+    return dialog->proc(dialog, message, wparam, lparam);
+}
+
+void send_command(win_window *dialog, int id, UINT code, win_window *control) {
+    dispatch(dialog, WM_COMMAND, MAKEWPARAM(static_cast<UINT>(id), code),
+             reinterpret_cast<LPARAM>(control));
+}
+
+// The dialog window. Qt's QDialog is not used: its exec() returns as soon as the
+// dialog is hidden (a screen plot hides it), and its Escape and Enter handling differ
+// from a dialog manager's.
+class dialog_widget : public QWidget {
+  public:
+    explicit dialog_widget(win_window *self)
+        : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+          self_(self) {}
+
+  protected:
+    // Keys that no control took. Escape is IDCANCEL; Enter presses the push button
+    // that has the focus, and is IDOK anywhere else (there is no default button).
+    void keyPressEvent(QKeyEvent *event) override {
+        const int key = event->key();
+        if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            send_command(self_, IDCANCEL, BN_CLICKED, GetDlgItem(self_, IDCANCEL));
+            return;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            for (const auto &c : self_->controls) {
+                if (c->widget == focusWidget() && is_push_button(c.get())) {
+                    static_cast<QPushButton *>(c->widget)->click();
+                    return;
+                }
+            }
+            send_command(self_, IDOK, BN_CLICKED, GetDlgItem(self_, IDOK));
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+    // The close box, the window menu and Alt+F4 only ask: the procedure decides.
+    void closeEvent(QCloseEvent *event) override {
+        event->ignore();
+        dispatch(self_, WM_CLOSE, 0, 0);
+    }
+
+  private:
+    win_window *self_;
+};
+
+QWidget *make_control(win_window *dialog, win_window *c, const control_template &t) {
+    const QString text = QString::fromUtf8(t.text);
+    QWidget *parent = dialog->widget;
+    if (c->kind == control_class::edit) {
+        auto *edit = new QLineEdit(text, parent);
+        // Typed changes; changes made by SetDlgItemTextA are reported there.
+        QObject::connect(edit, &QLineEdit::textEdited,
+                         [dialog, c] { send_command(dialog, c->id, EN_CHANGE, c); });
+        return edit;
+    }
+    if (c->kind == control_class::static_text) {
+        auto *label = new QLabel(text, parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if ((t.style & WS_BORDER) || (t.ex_style & WS_EX_STATICEDGE))
+            label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        return label;
+    }
+    QAbstractButton *button = nullptr;
+    switch (t.style & BS_TYPEMASK) {
+    case BS_GROUPBOX:
+        return new QGroupBox(text, parent);
+    case BS_AUTORADIOBUTTON:
+        // Auto-exclusive among the dialog's radio buttons, as one group of the template.
+        button = new QRadioButton(text, parent);
+        break;
+    default: {
+        auto *push = new QPushButton(text, parent);
+        push->setAutoDefault(false);
+        push->setDefault(false);
+        button = push;
+    }
+    }
+    QObject::connect(button, &QAbstractButton::clicked,
+                     [dialog, c] { send_command(dialog, c->id, BN_CLICKED, c); });
+    return button;
+}
+
+// Builds the window and the controls of template t, placed by the dialog-unit rule of
+// Windows: one horizontal unit is a quarter of the font's average character width (of
+// the 52 letters, halved after adding one), one vertical unit an eighth of its height.
+void build_dialog(win_window *dialog, const dialog_template &t) {
+    QWidget *w = dialog->widget;
+    QFont font(QString::fromUtf8(t.font), t.point_size);
+    font.setStyleHint(QFont::SansSerif);
+    w->setFont(font);
+    const QFontMetrics metrics(w->font());
+    const int base_x = (metrics.horizontalAdvance(QLatin1String(base_alphabet)) / 26 + 1) / 2;
+    const int base_y = metrics.height();
+    auto rect = [&](short x, short y, short cx, short cy) {
+        return QRect(mul_div(x, base_x, 4), mul_div(y, base_y, 8), mul_div(cx, base_x, 4),
+                     mul_div(cy, base_y, 8));
+    };
+
+    w->setWindowTitle(QString::fromUtf8(t.caption));
+    const QRect client = rect(t.x, t.y, t.cx, t.cy);
+    w->setFixedSize(client.size());
+    w->setGeometry(client);
+
+    for (const control_template &ct : t.controls) {
+        auto c = std::make_unique<win_window>();
+        c->id = ct.id;
+        c->style = ct.style;
+        c->kind = ct.kind;
+        c->dialog = dialog;
+        c->widget = make_control(dialog, c.get(), ct);
+        c->widget->setGeometry(rect(ct.x, ct.y, ct.cx, ct.cy));
+        // Creation order is Qt's focus chain, so template order is the tab order.
+        if (ct.style & WS_TABSTOP)
+            c->widget->setFocusPolicy(Qt::StrongFocus);
+        else if (c->kind == control_class::static_text || (ct.style & BS_TYPEMASK) == BS_GROUPBOX)
+            c->widget->setFocusPolicy(Qt::NoFocus);
+        else
+            c->widget->setFocusPolicy(Qt::ClickFocus);
+        c->widget->setVisible((ct.style & WS_VISIBLE) != 0);
+        dialog->controls.push_back(std::move(c));
+    }
+    // A group box frames the controls inside it by position only. Created after them,
+    // it would lie on top and take their clicks.
+    for (const auto &c : dialog->controls)
+        if (qobject_cast<QGroupBox *>(c->widget)) c->widget->lower();
+}
+
+win_window *first_tab_stop(const win_window *dialog) {
+    for (const auto &c : dialog->controls)
+        if ((c->style & WS_TABSTOP) && c->widget->isEnabled() && !c->widget->isHidden())
+            return c.get();
+    return nullptr;
+}
+
+bool is_running(const win_window *dialog) {
+    return std::find(running_dialogs.begin(), running_dialogs.end(), dialog) !=
+           running_dialogs.end();
+}
+
+} // namespace
+
+int win_init() {
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app) return -1;
+    std::setlocale(LC_NUMERIC, "C");
+    auto *translator = new QTranslator(app);
+    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+    QApplication::setQuitOnLastWindowClosed(false);
+    return 0;
+}
+
+HINSTANCE GetModuleHandleA(const char *name) {
+    return name ? nullptr : &program_module;
+}
+
+INT_PTR DialogBoxParamA(HINSTANCE module, int template_id, HWND owner, DLGPROC proc,
+                        LPARAM init_param) {
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return -1;
+    const dialog_template *t = find_dialog_template(template_id);
+    if (module != &program_module || !t || !proc) return -1;
+
+    win_window dialog;
+    dialog.proc = proc;
+    dialog.dialog = &dialog;
+    auto widget = std::make_unique<dialog_widget>(&dialog);
+    dialog.widget = widget.get();
+    build_dialog(&dialog, *t);
+    running_dialogs.push_back(&dialog);
+    const bool owner_was_enabled = owner && owner->widget->isEnabled();
+    if (owner_was_enabled) owner->widget->setEnabled(false);
+
+    win_window *focus = first_tab_stop(&dialog);
+    if (dispatch(&dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), init_param) && focus)
+        focus->widget->setFocus();
+    if (!dialog.ended) {
+        QEventLoop loop;
+        dialog.loop = &loop;
+        widget->show();
+        widget->activateWindow();
+        loop.exec();
+        dialog.loop = nullptr;
+    }
+
+    if (owner_was_enabled) owner->widget->setEnabled(true);
+    running_dialogs.erase(std::find(running_dialogs.begin(), running_dialogs.end(), &dialog));
+    return dialog.ended ? dialog.result : -1;
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+    if (!dialog || dialog->dialog != dialog || !is_running(dialog) || dialog->ended) return false;
+    dialog->ended = true;
+    dialog->result = result;
+    dialog->widget->hide();
+    if (dialog->loop) dialog->loop->exit(0);
+    return true;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+    if (!dialog || dialog->dialog != dialog) return nullptr;
+    for (const auto &c : dialog->controls)
+        if (c->id == id) return c.get();
+    return nullptr;
+}
+
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM) {
+    win_window *c = GetDlgItem(dialog, id);
+    auto *radio = c ? qobject_cast<QRadioButton *>(c->widget) : nullptr;
+    if (!radio) return 0;
+    if (message == BM_SETCHECK) {
+        radio->setChecked(wparam == BST_CHECKED);
+        return 0;
+    }
+    if (message == BM_GETCHECK) return radio->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    return 0;
+}
+
+BOOL SetDlgItemTextA(HWND dialog, int id, const char *text) {
+    win_window *c = GetDlgItem(dialog, id);
+    if (!c) return false;
+    const QString s = QString::fromUtf8(text ? text : "");
+    if (auto *edit = qobject_cast<QLineEdit *>(c->widget)) {
+        edit->setText(s);
+        send_command(dialog, id, EN_CHANGE, c);
+    } else if (auto *label = qobject_cast<QLabel *>(c->widget)) {
+        label->setText(s);
+    } else if (auto *group = qobject_cast<QGroupBox *>(c->widget)) {
+        group->setTitle(s);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(c->widget)) {
+        button->setText(s);
+    }
+    return true;
+}
+
+UINT GetDlgItemTextA(HWND dialog, int id, char *buffer, int size) {
+    if (size <= 0) return 0;
+    buffer[0] = '\0';
+    win_window *c = GetDlgItem(dialog, id);
+    if (!c) return 0;
+    QString s;
+    if (auto *edit = qobject_cast<QLineEdit *>(c->widget))
+        s = edit->text();
+    else if (auto *label = qobject_cast<QLabel *>(c->widget))
+        s = label->text();
+    else if (auto *group = qobject_cast<QGroupBox *>(c->widget))
+        s = group->title();
+    else if (auto *button = qobject_cast<QAbstractButton *>(c->widget))
+        s = button->text();
+    const QByteArray bytes = s.toUtf8();
+    const auto n = std::min(static_cast<qsizetype>(size - 1), bytes.size());
+    std::memcpy(buffer, bytes.constData(), static_cast<size_t>(n));
+    buffer[n] = '\0';
+    return static_cast<UINT>(n);
+}
+
+BOOL EnableWindow(HWND window, BOOL enable) {
+    if (!window) return false;
+    const bool was_disabled = !window->widget->isEnabled();
+    window->widget->setEnabled(enable);
+    return was_disabled;
+}
+
+BOOL ShowWindow(HWND window, int command) {
+    if (!window) return false;
+    const bool was_visible = window->widget->isVisible();
+    if (command == SW_HIDE) {
+        window->widget->hide();
+    } else if (command == SW_SHOW || command == SW_SHOWNORMAL) {
+        window->widget->show();
+        window->widget->raise();
+        window->widget->activateWindow();
+    }
+    return was_visible;
+}
+
+HWND GetActiveWindow() {
+    const QWidget *active = QApplication::activeWindow();
+    for (win_window *d : running_dialogs)
+        if (d->widget == active) return d;
+    return nullptr;
+}
+
+BOOL MessageBeep(UINT) {
+    QApplication::beep();
+    beeps++;
+    return true;
+}
+
+int win_beep_count() {
+    return beeps;
+}
+
+int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type) {
+    QMessageBox box((type & MB_ICONERROR) ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    QString::fromUtf8(caption ? caption : ""), QString::fromUtf8(text ? text : ""),
+                    QMessageBox::Ok, owner ? owner->widget : nullptr);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return IDOK;
+}
+
+BOOL GetOpenFileNameA(OPENFILENAMEA *ofn) {
+    if (!ofn || ofn->lStructSize != OPENFILENAME_SIZE_VERSION_400 || !ofn->lpstrFile ||
+        ofn->nMaxFile == 0)
+        return false;
+
+    // Qt's name filters read "text (pattern pattern)"; the list gives "text\0pat;pat\0".
+    QStringList filters;
+    for (const char *p = ofn->lpstrFilter; p && *p;) {
+        const char *text = p;
+        p += std::strlen(p) + 1;
+        if (!*p) break;
+        QString pattern = QString::fromUtf8(p);
+        p += std::strlen(p) + 1;
+        filters << QStringLiteral("%1 (%2)").arg(
+            QString::fromUtf8(text), pattern.replace(QLatin1Char(';'), QLatin1Char(' ')));
+    }
+
+    QFileDialog chooser(ofn->hwndOwner ? ofn->hwndOwner->widget : nullptr);
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    chooser.setFileMode((ofn->Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                         : QFileDialog::AnyFile);
+    if (ofn->lpstrTitle) chooser.setWindowTitle(QString::fromUtf8(ofn->lpstrTitle));
+    if (ofn->lpstrDefExt) chooser.setDefaultSuffix(QString::fromUtf8(ofn->lpstrDefExt));
+    chooser.setDirectory(QDir::currentPath());
+    if (!filters.isEmpty()) {
+        chooser.setNameFilters(filters);
+        const auto index = static_cast<qsizetype>(ofn->nFilterIndex);
+        if (index >= 1 && index <= filters.size()) chooser.selectNameFilter(filters[index - 1]);
+    }
+    const QString start = QString::fromUtf8(
+        ofn->lpstrFile, static_cast<qsizetype>(strnlen(ofn->lpstrFile, ofn->nMaxFile)));
+    if (!start.isEmpty()) chooser.selectFile(start);
+
+    if (chooser.exec() != QDialog::Accepted) return false;
+    const QStringList files = chooser.selectedFiles();
+    if (files.isEmpty()) return false;
+    const QByteArray path =
+        QFile::encodeName(QDir::toNativeSeparators(QFileInfo(files.first()).absoluteFilePath()));
+    if (path.size() > static_cast<qsizetype>(ofn->nMaxFile) - 1) return false;
+    std::memcpy(ofn->lpstrFile, path.constData(), static_cast<size_t>(path.size()));
+    ofn->lpstrFile[path.size()] = '\0';
+    return true;
+}

@@ -1,0 +1,223 @@
+// win.h -- a small window layer with the calls and messages of a Win32 dialog program.
+// It runs over Qt 6 Widgets and offers only what the main dialog and the chooser use.
+//
+// Design note. A dialog is built from a template (a table of controls in dialog units)
+// and driven by its dialog procedure, exactly as a Win32 dialog box: the layer turns
+// the user's input (clicks, typing, Escape, Enter, the close box) into WM_COMMAND and
+// WM_CLOSE for the procedure, and the procedure touches the dialog only through the
+// calls below. Invariants:
+//   - every HWND the layer hands out stays valid until its dialog's DialogBoxParamA
+//     returns; nothing else creates or destroys one;
+//   - a handler runs to its end before the next message is dispatched, except where it
+//     runs a modal loop itself (the chooser, a message box, a plot on the screen);
+//   - no Qt type crosses this header: the dialog code sees only the types below.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+struct win_window; // a dialog or one of its controls
+struct win_module; // the program's module, which holds its resources
+using HWND = win_window *;
+using HINSTANCE = const win_module *;
+
+using UINT = unsigned int;
+using DWORD = std::uint32_t;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using INT_PTR = std::intptr_t;
+using BOOL = bool; // true: handled / done; false: not handled / failed
+
+// A dialog procedure: returns true for the messages it handles.
+using DLGPROC = BOOL (*)(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Messages.
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT BM_GETCHECK = 0x00F0;
+constexpr UINT BM_SETCHECK = 0x00F1;
+
+// Notification codes, in the high word of WM_COMMAND's wparam.
+constexpr UINT BN_CLICKED = 0x0000;
+constexpr UINT EN_CHANGE = 0x0300;
+
+// Check states of a radio button.
+constexpr WPARAM BST_UNCHECKED = 0;
+constexpr WPARAM BST_CHECKED = 1;
+
+// Command identifiers the dialog manager sends for Enter and Escape.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
+// ShowWindow commands.
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOW = 5;
+
+// MessageBoxA types.
+constexpr UINT MB_OK = 0x0000;
+constexpr UINT MB_ICONERROR = 0x0010;
+
+constexpr UINT LOWORD(WPARAM w) {
+    return static_cast<UINT>(w & 0xFFFF);
+}
+constexpr UINT HIWORD(WPARAM w) {
+    return static_cast<UINT>((w >> 16) & 0xFFFF);
+}
+constexpr WPARAM MAKEWPARAM(UINT low, UINT high) {
+    return static_cast<WPARAM>((low & 0xFFFF) | ((high & 0xFFFF) << 16));
+}
+
+// Window and control styles. The layer honours the ones named in the comments.
+constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_VISIBLE = 0x10000000; // shown at creation
+constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_BORDER = 0x00800000; // a frame round a static control
+constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD WS_GROUP = 0x00020000;
+constexpr DWORD WS_TABSTOP = 0x00010000; // reached with Tab; others only by a click
+constexpr DWORD DS_SETFONT = 0x00000040;
+constexpr DWORD DS_MODALFRAME = 0x00000080;
+constexpr DWORD BS_PUSHBUTTON = 0x00000000;
+constexpr DWORD BS_GROUPBOX = 0x00000007;
+constexpr DWORD BS_AUTORADIOBUTTON = 0x00000009;
+constexpr DWORD BS_TYPEMASK = 0x0000000F;
+constexpr DWORD SS_LEFT = 0x00000000;
+constexpr DWORD ES_LEFT = 0x00000000;
+constexpr DWORD ES_AUTOHSCROLL = 0x00000080;
+constexpr DWORD WS_EX_STATICEDGE = 0x00020000; // a sunken edge round a static control
+
+// The three window classes of a template's controls.
+enum class control_class { button, edit, static_text };
+
+// One control of a dialog template; positions and sizes in dialog units.
+struct control_template {
+    int id;
+    control_class kind;
+    const char *text; // UTF-8
+    DWORD style;
+    DWORD ex_style;
+    short x, y, cx, cy;
+};
+
+// A dialog template: the window, its font and its controls in template order, which is
+// also the tab order. Position and size in dialog units; the size is the client area's.
+struct dialog_template {
+    int id;
+    DWORD style;
+    const char *caption; // UTF-8
+    int point_size;
+    const char *font; // a family fontconfig can resolve
+    short x, y, cx, cy;
+    std::span<const control_template> controls;
+};
+
+// The program's dialog templates. Defined by the program (its resource table), looked
+// up by DialogBoxParamA; null for an id it does not have.
+const dialog_template *find_dialog_template(int id);
+
+// The open-file dialog's settings. Only the members the layer honours are present;
+// every one not set must be zero.
+struct OPENFILENAMEA {
+    DWORD lStructSize;       // OPENFILENAME_SIZE_VERSION_400, else the call fails
+    HWND hwndOwner;          // the window the chooser is modal to, or null
+    HINSTANCE hInstance;     // unused: no custom template
+    const char *lpstrFilter; // pairs of NUL-terminated "text", "pattern", ended by a NUL
+    DWORD nFilterIndex;      // 1-based filter selected at the start
+    char *lpstrFile;         // in: the name box's start text; out: the full path (UTF-8)
+    DWORD nMaxFile;          // size of lpstrFile in bytes
+    const char *lpstrTitle;  // the chooser's title
+    DWORD Flags;             // OFN_* below
+    const char *lpstrDefExt; // appended, after a full stop, to a name typed without one
+};
+constexpr DWORD OPENFILENAME_SIZE_VERSION_400 = 76;
+
+// Flags. Only existing files can be confirmed when OFN_FILEMUSTEXIST is given. The
+// chooser never changes the current directory (always as with OFN_NOCHANGEDIR), never
+// offers a read-only box and shows no Help button, so those flags change nothing.
+constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+constexpr DWORD OFN_SHOWHELP = 0x00000010;
+constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
+constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+constexpr DWORD OFN_EXPLORER = 0x00080000;
+
+// win_init: prepares the running QApplication for dialogs. Call it once, after the
+// QApplication is created and before the first dialog: puts LC_NUMERIC back to "C"
+// (QApplication sets every category from the environment, and atof must read a full
+// stop as the decimal point), installs Qt's own Brazilian Portuguese translation when
+// it is installed (the chooser's and the message boxes' buttons), and keeps Qt from
+// quitting when the last visible window closes (the dialog hides during a screen plot).
+// Returns 0, or -1 when no QApplication exists.
+int win_init();
+
+// GetModuleHandleA: the program's own module for a null name; null for any other name.
+HINSTANCE GetModuleHandleA(const char *name);
+
+// DialogBoxParamA: creates the dialog of template template_id from module, sends
+// WM_INITDIALOG (wparam: the control that gets the focus, lparam: init_param) and
+// shows it; then runs its modal loop until EndDialog. While it runs, owner (if any)
+// takes no input. Returns the value given to EndDialog, or -1 when the dialog cannot
+// be created (no QApplication, unknown module or template) or the application quit
+// before EndDialog. The focus starts on the first enabled WS_TABSTOP control when the
+// procedure returns true for WM_INITDIALOG.
+INT_PTR DialogBoxParamA(HINSTANCE module, int template_id, HWND owner, DLGPROC proc,
+                        LPARAM init_param);
+
+// EndDialog: ends the modal loop of dialog once the current handler returns; its
+// DialogBoxParamA returns result. Returns false when dialog is no running dialog.
+BOOL EndDialog(HWND dialog, INT_PTR result);
+
+// GetDlgItem: the control with identifier id of dialog, or null.
+HWND GetDlgItem(HWND dialog, int id);
+
+// SendDlgItemMessageA: BM_SETCHECK (wparam BST_CHECKED or BST_UNCHECKED) checks or
+// clears a radio button, returning 0; selecting one of the dialog's auto radio
+// buttons clears the others. BM_GETCHECK returns BST_CHECKED or BST_UNCHECKED. Any
+// other message, or a control that is no radio button, returns 0 and changes nothing.
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam);
+
+// SetDlgItemTextA: replaces the text (UTF-8) of control id. On an edit field the change
+// is reported to the procedure with EN_CHANGE before the call returns, as every typed
+// change is. Returns false when there is no such control.
+BOOL SetDlgItemTextA(HWND dialog, int id, const char *text);
+
+// GetDlgItemTextA: copies the text of control id, UTF-8, cut to its first size - 1
+// bytes, into buffer with a terminating NUL. Returns the bytes copied, 0 when there is
+// no such control (buffer then holds "" if size > 0).
+UINT GetDlgItemTextA(HWND dialog, int id, char *buffer, int size);
+
+// EnableWindow: enables or disables window; a disabled control takes no input and
+// sends no command. Returns true when it was disabled before.
+BOOL EnableWindow(HWND window, BOOL enable);
+
+// ShowWindow: SW_HIDE hides window; SW_SHOW and SW_SHOWNORMAL show it and make it
+// the active window. Returns true when it was visible before.
+BOOL ShowWindow(HWND window, int command);
+
+// GetActiveWindow: the dialog that is the active window, or null (no window active, or
+// one that is not a dialog of this layer).
+HWND GetActiveWindow();
+
+// MessageBeep: the simple beep, whatever type. Returns true.
+BOOL MessageBeep(UINT type);
+
+// win_beep_count: how many beeps MessageBeep has sounded since the start.
+int win_beep_count();
+
+// MessageBoxA: a modal message box with text and caption (UTF-8), over owner, with an
+// OK button (MB_OK) and the error icon when type has MB_ICONERROR. Returns IDOK when
+// the user has dismissed it.
+int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type);
+
+// GetOpenFileNameA: runs the open-file chooser (Qt's own dialog, never a native one)
+// modal to ofn->hwndOwner, titled lpstrTitle, with the filters of lpstrFilter, the
+// name box showing lpstrFile, in the current directory. Returns true when the user
+// confirmed a file, whose full path then stands in lpstrFile; false when the user
+// cancelled or closed the chooser, when the path needs more than nMaxFile - 1 bytes,
+// or when ofn is not usable (wrong lStructSize, no buffer). The current directory is
+// the same afterwards.
+BOOL GetOpenFileNameA(OPENFILENAMEA *ofn);
