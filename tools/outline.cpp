@@ -1,0 +1,209 @@
+// outline.cpp -- placing, rounding, checking and writing the outline of a contour.
+// Every check runs on the rounded nodes, the very values the loader will read back.
+#include "outline.h"
+#include "solver/flow.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int min_nodes = 3;
+
+bool same_place(const contour_node &a, const contour_node &b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+// Drops every node equal to the one before it, and trailing nodes equal to node 0: the
+// outline closes by itself, so a repeated first node would make a panel of length zero.
+void drop_duplicates(std::vector<contour_node> &nodes) {
+    std::vector<contour_node> kept;
+    kept.reserve(nodes.size());
+    for (const contour_node &p : nodes)
+        if (kept.empty() || !same_place(kept.back(), p)) kept.push_back(p);
+    while (kept.size() > 1 && same_place(kept.back(), kept.front())) kept.pop_back();
+    nodes = std::move(kept);
+}
+
+// "linha 12" for a node read from a file, "nó 12" (its row in the contour) otherwise.
+std::string place_of(const std::vector<contour_node> &nodes, size_t i) {
+    if (nodes[i].line > 0) return "linha " + std::to_string(nodes[i].line);
+    return "nó " + std::to_string(i);
+}
+
+// The segment from node i to the next one, for messages: "o segmento entre as linhas 12
+// e 13" for nodes read from a file, "o segmento entre os nós 3 e 4" otherwise.
+std::string segment_of(const std::vector<contour_node> &nodes, size_t i) {
+    const size_t j = i + 1 < nodes.size() ? i + 1 : 0;
+    if (nodes[i].line > 0 && nodes[j].line > 0)
+        return "o segmento entre as linhas " + std::to_string(nodes[i].line) + " e " +
+               std::to_string(nodes[j].line);
+    return "o segmento entre os nós " + std::to_string(i) + " e " + std::to_string(j);
+}
+
+int fail(outline_fault &fault, int status, int line, std::string message) {
+    fault.line = line;
+    fault.message = std::move(message);
+    return status;
+}
+
+int check_count(const std::vector<contour_node> &nodes, const char *when, outline_fault &fault) {
+    const size_t n = nodes.size();
+    if (n < static_cast<size_t>(min_nodes))
+        return fail(fault, outline_err_count, n > 0 ? nodes.back().line : 0,
+                    std::string(when) + "o contorno tem " + std::to_string(n) +
+                        (n == 1 ? " ponto distinto" : " pontos distintos") +
+                        "; são precisos ao menos 3");
+    if (n > static_cast<size_t>(max_contour_nodes))
+        return fail(fault, outline_err_count, nodes[max_contour_nodes].line,
+                    "o contorno tem " + std::to_string(n) + " nós; o máximo é " +
+                        std::to_string(max_contour_nodes));
+    return outline_ok;
+}
+
+// Twice the signed area (shoelace), positive when the nodes run counter-clockwise.
+double twice_area(const std::vector<contour_node> &nodes) {
+    double sum = 0.0;
+    for (size_t i = 0; i < nodes.size(); i++) {
+        const contour_node &a = nodes[i];
+        const contour_node &b = nodes[i + 1 < nodes.size() ? i + 1 : 0];
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return sum;
+}
+
+// Which side of the line a -> b the point c lies on: > 0 left, < 0 right, 0 on it.
+double orient(const contour_node &a, const contour_node &b, const contour_node &c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+bool in_box(const contour_node &a, const contour_node &b, const contour_node &p) {
+    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
+}
+
+bool opposite(double s, double t) {
+    return (s > 0 && t < 0) || (s < 0 && t > 0);
+}
+
+// Whether segments a-b and c-d have a point in common. The box test comes first: it
+// keeps the rounding noise of the orientation products from joining segments that lie
+// on one line but apart, such as the panels of a flat lower surface.
+bool segments_meet(const contour_node &a, const contour_node &b, const contour_node &c,
+                   const contour_node &d) {
+    if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
+        std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
+        return false;
+    const double d1 = orient(c, d, a), d2 = orient(c, d, b);
+    const double d3 = orient(a, b, c), d4 = orient(a, b, d);
+    if (opposite(d1, d2) && opposite(d3, d4)) return true;
+    return (d1 == 0 && in_box(c, d, a)) || (d2 == 0 && in_box(c, d, b)) ||
+           (d3 == 0 && in_box(a, b, c)) || (d4 == 0 && in_box(a, b, d));
+}
+
+// The panels as the loader lays them: each of finite non-zero length, no two sharing a
+// midpoint, no two meeting except neighbours at their shared node.
+int check_panels(const std::vector<contour_node> &nodes, outline_fault &fault) {
+    const size_t n = nodes.size();
+    auto next = [n](size_t i) { return i + 1 < n ? i + 1 : 0; };
+    std::vector<contour_node> mid(n);
+    for (size_t i = 0; i < n; i++) {
+        const contour_node &a = nodes[i], &b = nodes[next(i)];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double len = std::sqrt(dx * dx + dy * dy);
+        if (len == 0.0 || !std::isfinite(len))
+            return fail(fault, outline_err_shape, nodes[next(i)].line,
+                        segment_of(nodes, i) +
+                            (len == 0.0 ? " é curto demais para números de precisão dupla"
+                                        : " é longo demais para números de precisão dupla"));
+        mid[i] = {a.x + dx / 2.0, a.y + dy / 2.0, 0};
+    }
+    // A turn back along the same line: the neighbour overlaps the panel it follows.
+    for (size_t i = 0; i < n; i++) {
+        const contour_node &a = nodes[i], &b = nodes[next(i)], &c = nodes[next(next(i))];
+        const double dot = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
+        if (orient(a, b, c) == 0 && dot < 0)
+            return fail(fault, outline_err_shape, b.line,
+                        "o contorno volta sobre si mesmo (" + place_of(nodes, next(i)) + ")");
+    }
+    for (size_t i = 0; i < n; i++) {
+        for (size_t j = i + 2; j < n; j++) {
+            if (i == 0 && j == n - 1) continue; // neighbours across node 0
+            if (same_place(mid[i], mid[j]))
+                return fail(fault, outline_err_shape, nodes[j].line,
+                            segment_of(nodes, i) + " e " + segment_of(nodes, j) +
+                                " têm o mesmo ponto médio");
+            if (segments_meet(nodes[i], nodes[next(i)], nodes[j], nodes[next(j)]))
+                return fail(fault, outline_err_shape, nodes[j].line,
+                            "o contorno cruza a si mesmo: " + segment_of(nodes, i) + " encontra " +
+                                segment_of(nodes, j));
+        }
+    }
+    return outline_ok;
+}
+
+} // namespace
+
+double round_written(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return std::strtod(text, nullptr) + 0.0; // + 0.0 turns -0 into 0
+}
+
+int finish_outline(std::vector<contour_node> &nodes, const outline_fit &fit, outline_fault &fault) {
+    drop_duplicates(nodes);
+    if (int status = check_count(nodes, "", fault); status != outline_ok) return status;
+
+    double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
+    for (const contour_node &p : nodes) {
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
+    }
+    const double cx = fit.centre ? xmin + (xmax - xmin) / 2.0 : 0.0;
+    const double cy = fit.centre ? ymin + (ymax - ymin) / 2.0 : 0.0;
+    for (contour_node &p : nodes) {
+        p.x = (p.x - cx) * fit.scale;
+        p.y = (p.y - cy) * fit.scale;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return fail(fault, outline_err_shape, p.line,
+                        "a escala leva as coordenadas além do maior número representável");
+        p.x = round_written(p.x);
+        p.y = round_written(p.y);
+    }
+    drop_duplicates(nodes);
+    if (int status = check_count(nodes, "arredondadas as coordenadas a 9 algarismos, ", fault);
+        status != outline_ok)
+        return status;
+
+    // Clockwise with node 0 kept in front (the trailing edge of an airfoil).
+    if (twice_area(nodes) > 0) std::reverse(nodes.begin() + 1, nodes.end());
+    if (int status = check_panels(nodes, fault); status != outline_ok) return status;
+    if (twice_area(nodes) == 0)
+        return fail(fault, outline_err_shape, nodes.back().line, "o contorno não tem área");
+    return outline_ok;
+}
+
+std::string contour_text(const std::vector<contour_node> &nodes,
+                         const std::vector<std::string> &comments) {
+    std::string text;
+    for (const std::string &c : comments) {
+        text += "# ";
+        for (char ch : c)
+            text += ch == '\t' || !std::iscntrl(static_cast<unsigned char>(ch)) ? ch : '?';
+        text += "\n";
+    }
+    char row[96];
+    std::snprintf(row, sizeof row, "Matrix: %d by %d\n", static_cast<int>(nodes.size()), 2);
+    text += row;
+    for (size_t i = 0; i < nodes.size(); i++) {
+        std::snprintf(row, sizeof row, "row %u: %14.9g %14.9g \n", static_cast<unsigned>(i),
+                      nodes[i].x, nodes[i].y);
+        text += row;
+    }
+    return text;
+}
