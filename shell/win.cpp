@@ -1,6 +1,7 @@
 // win.cpp -- the window layer over Qt 6 Widgets: dialogs from templates, their controls,
 // the keyboard of a dialog manager, message boxes, the beep and the open-file chooser.
 #include "win.h"
+#include "win_qt.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -421,4 +422,8 @@ BOOL GetOpenFileNameA(OPENFILENAMEA *ofn) {
     std::memcpy(ofn->lpstrFile, path.constData(), static_cast<size_t>(path.size()));
     ofn->lpstrFile[path.size()] = '\0';
     return true;
+}
+
+QWidget *win_widget(HWND window) {
+    return window ? window->widget : nullptr;
 }
