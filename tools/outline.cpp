@@ -64,13 +64,14 @@ int check_count(const std::vector<contour_node> &nodes, const char *when, outlin
     return outline_ok;
 }
 
-// Twice the signed area (shoelace), positive when the nodes run counter-clockwise.
+// Twice the signed area, positive when the nodes run counter-clockwise: the sum over the
+// fan of triangles from node 0, whose differences stay small where the coordinates are not.
 double twice_area(const std::vector<contour_node> &nodes) {
+    const contour_node &o = nodes[0];
     double sum = 0.0;
-    for (size_t i = 0; i < nodes.size(); i++) {
-        const contour_node &a = nodes[i];
-        const contour_node &b = nodes[i + 1 < nodes.size() ? i + 1 : 0];
-        sum += a.x * b.y - b.x * a.y;
+    for (size_t i = 1; i + 1 < nodes.size(); i++) {
+        const contour_node &a = nodes[i], &b = nodes[i + 1];
+        sum += (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y);
     }
     return sum;
 }
@@ -182,10 +183,7 @@ int finish_outline(std::vector<contour_node> &nodes, const outline_fit &fit, out
 
     // Clockwise with node 0 kept in front (the trailing edge of an airfoil).
     if (twice_area(nodes) > 0) std::reverse(nodes.begin() + 1, nodes.end());
-    if (int status = check_panels(nodes, fault); status != outline_ok) return status;
-    if (twice_area(nodes) == 0)
-        return fail(fault, outline_err_shape, nodes.back().line, "o contorno não tem área");
-    return outline_ok;
+    return check_panels(nodes, fault);
 }
 
 std::string contour_text(const std::vector<contour_node> &nodes,

@@ -27,7 +27,7 @@ struct outline_fault {
 
 constexpr int outline_ok = 0;
 constexpr int outline_err_count = -1; // fewer than 3 or more than max_contour_nodes nodes
-constexpr int outline_err_shape = -2; // the outline crosses itself, has no area, or is
+constexpr int outline_err_shape = -2; // the outline crosses or touches itself, or is
                                       // too large or too small for doubles
 
 // How finish_outline places the outline in the plane: every node becomes
