@@ -1,10 +1,16 @@
-// batch.cpp -- calverin-batch: one contour, solved and reported without the dialog.
-// Exit status: 0 done, 1 the contour cannot be read or used, 2 bad arguments.
+// batch.cpp -- calverin-batch: one contour, solved and reported or plotted without the dialog.
+// Exit status: 0 done, 1 the contour cannot be read or used, 2 bad arguments, 3 the
+// picture cannot be made.
+#include "plot/plot.h"
 #include "solver/flow.h"
 
+#include <QApplication>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,9 +19,12 @@ namespace {
 constexpr int exit_ok = 0;
 constexpr int exit_contour = 1;
 constexpr int exit_usage = 2;
+constexpr int exit_plot = 3;
 
 const char usage_text[] =
     "uso: calverin-batch CONTORNO.mt [--vx V] [--strengths] [--velocity X,Y]...\n"
+    "                    [--device ps|pdf|screen|png|svg [--output ARQUIVO]\n"
+    "                    [--segments ARQUIVO|-]]\n"
     "\n"
     "Carrega um contorno (matriz de duas colunas no formato de texto do Meschach,\n"
     "nós em sentido horário) e resolve o escoamento potencial em torno dele.\n"
@@ -23,6 +32,13 @@ const char usage_text[] =
     "  --vx V          componente x da velocidade ao longe (padrão 1.0; Vy = 0)\n"
     "  --strengths     imprime a intensidade de cada fonte, uma por linha\n"
     "  --velocity X,Y  imprime a velocidade \"u v\" no ponto (X, Y); pode repetir\n"
+    "  --device D      desenha o corpo e as linhas de corrente: ps (dislin.psc), pdf\n"
+    "                  (dislin.pdf), png (dislin.png, o desenho da tela), svg\n"
+    "                  (dislin.svg, a página PostScript) ou screen (a janela; espera\n"
+    "                  o botão direito do mouse); imprime o nome do arquivo gravado\n"
+    "  --output ARQ    grava o desenho em ARQ em vez de dislin.* no diretório atual\n"
+    "  --segments ARQ  grava cada segmento desenhado em ARQ (\"-\": saída padrão) como\n"
+    "                  CSV: streamline,x0,y0,x1,y1\n"
     "  --help          mostra este texto\n"
     "\n"
     "Sem opções, imprime o número de nós e um resumo do contorno.\n";
@@ -36,6 +52,19 @@ struct batch_options {
     double vx = 1.0;
     bool strengths = false;
     std::vector<point> probes;
+    int device = -1; // none: no picture
+    const char *output = nullptr;
+    const char *segments = nullptr;
+};
+
+struct device_name {
+    const char *name;
+    int code;
+};
+
+constexpr device_name device_names[] = {
+    {"ps", device_postscript}, {"pdf", device_pdf}, {"screen", device_screen},
+    {"png", device_png},       {"svg", device_svg},
 };
 
 // A whole argument as a finite double, or false.
@@ -85,6 +114,19 @@ int parse_args(int argc, char **argv, batch_options &opt) {
             if (!parse_point(v, p))
                 return usage_error(std::string("--velocity: ponto inválido: ") + v);
             opt.probes.push_back(p);
+        } else if (std::strcmp(arg, "--device") == 0) {
+            const char *v = value(arg);
+            if (!v) return usage_error("--device precisa de ps, pdf, screen, png ou svg");
+            opt.device = -1;
+            for (const device_name &d : device_names)
+                if (std::strcmp(v, d.name) == 0) opt.device = d.code;
+            if (opt.device < 0)
+                return usage_error(std::string("--device: dispositivo desconhecido: ") + v);
+        } else if (std::strcmp(arg, "--output") == 0) {
+            if (!(opt.output = value(arg))) return usage_error("--output precisa de um arquivo");
+        } else if (std::strcmp(arg, "--segments") == 0) {
+            if (!(opt.segments = value(arg)))
+                return usage_error("--segments precisa de um arquivo ou -");
         } else if (arg[0] == '-' && arg[1] != '\0') {
             return usage_error(std::string("opção desconhecida: ") + arg);
         } else if (opt.contour) {
@@ -94,6 +136,10 @@ int parse_args(int argc, char **argv, batch_options &opt) {
         }
     }
     if (!opt.contour) return usage_error("falta o arquivo de contorno");
+    if (opt.device < 0 && (opt.output || opt.segments))
+        return usage_error("--output e --segments precisam de --device");
+    if (opt.device == device_screen && opt.output)
+        return usage_error("--output não vale para --device screen");
     return -1;
 }
 
@@ -123,6 +169,63 @@ void print_summary(const char *path) {
                 xmax, ymin, ymax, std::fabs(area), area > 0 ? "anti-horário" : "horário");
 }
 
+// Writes the drawn segments as CSV to path ("-": standard output). Returns false, with
+// a message on stderr, when the file cannot be written.
+bool write_segments(const char *path) {
+    const bool to_stdout = std::strcmp(path, "-") == 0;
+    FILE *f = to_stdout ? stdout : std::fopen(path, "w");
+    if (!f) {
+        std::fprintf(stderr, "calverin-batch: %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    std::fputs("streamline,x0,y0,x1,y1\n", f);
+    for (const plot_segment &s : plot_last_segments())
+        std::fprintf(f, "%d,%.9g,%.9g,%.9g,%.9g\n", s.streamline, static_cast<double>(s.x0),
+                     static_cast<double>(s.y0), static_cast<double>(s.x1),
+                     static_cast<double>(s.y1));
+    const bool ok = std::fflush(f) == 0 && !std::ferror(f);
+    const int err = errno;
+    if (!to_stdout && std::fclose(f) != 0 && ok) {
+        std::fprintf(stderr, "calverin-batch: %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    if (!ok) std::fprintf(stderr, "calverin-batch: %s: %s\n", path, std::strerror(err));
+    return ok;
+}
+
+// The screen device needs a QApplication; without any display to connect to, Qt would
+// end the process, so that case is a plain error here.
+bool display_reachable() {
+    for (const char *var : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char *v = std::getenv(var);
+        if (v && *v) return true;
+    }
+    return false;
+}
+
+// One plot run as the dialog makes it; prints the written file's name unless the
+// segments go to standard output.
+int plot(const batch_options &opt, int argc, char **argv) {
+    std::unique_ptr<QApplication> app;
+    if (opt.device == device_screen && !QApplication::instance()) {
+        if (!display_reachable()) {
+            std::fprintf(stderr, "calverin-batch: não há tela para a janela do gráfico "
+                                 "(DISPLAY não definido)\n");
+            return exit_plot;
+        }
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    if (plot_flow_to(opt.device, opt.contour, opt.output) != plot_ok) {
+        std::fprintf(stderr, "calverin-batch: %s\n", plot_last_error().c_str());
+        return exit_plot;
+    }
+    const bool segments_to_stdout = opt.segments && std::strcmp(opt.segments, "-") == 0;
+    if (!plot_last_output().empty() && !segments_to_stdout)
+        std::printf("%s\n", plot_last_output().c_str());
+    if (opt.segments && !write_segments(opt.segments)) return exit_plot;
+    return exit_ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -136,7 +239,7 @@ int main(int argc, char **argv) {
                      "escoamento será resolvido dentro do corpo\n",
                      opt.contour);
 
-    const bool solve = opt.strengths || !opt.probes.empty();
+    const bool solve = opt.strengths || !opt.probes.empty() || opt.device >= 0;
     if (!solve) {
         print_summary(opt.contour);
         return exit_ok;
@@ -154,5 +257,6 @@ int main(int argc, char **argv) {
         }
         release_field_vel();
     }
+    if (opt.device >= 0) return plot(opt, argc, argv);
     return exit_ok;
 }

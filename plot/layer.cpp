@@ -1,0 +1,377 @@
+// layer.cpp -- the plotting operations: settings, the display list, the devices.
+// Page layout: y grows downwards; the axis system's corner is its lower-left one.
+#include "layer.h"
+#include "outfile.h"
+#include "plot.h"
+#include "render.h"
+#include "screen.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// What a device keyword selects. A file device names its file dislin.<ext>.
+struct device_entry {
+    const char *keyword;
+    const char *plplot; // PLplot device, nullptr for the screen window
+    const char *ext;
+    int width, height; // the landscape page in device units
+    const char *font;  // the device's own font
+};
+
+constexpr device_entry devices[] = {
+    {"cons", nullptr, "", 0, 0, "Times New Roman"},
+    {"post", "pscairo", "psc", 842, 595, "Times"},
+    {"pdf", "pdfcairo", "pdf", 842, 595, "Times"},
+    {"png", "pngcairo", "png", 1485, 1050, "Times New Roman"},
+    {"svg", "svgcairo", "svg", 842, 595, "Times"},
+};
+
+const char file_base[] = "dislin";
+
+enum { level_closed, level_open, level_axes };
+
+// Sizes of the picture, page units.
+constexpr double text_height = 40;
+constexpr double major_tick = 24; // at a label
+constexpr double minor_tick = 12;
+constexpr double label_gap = 20;  // between the axis and its labels
+constexpr double name_gap = 70;   // between the labels and the axis title
+constexpr double title_gap = 60;  // between the axis system and line 4 of the title
+constexpr double title_lead = 60; // between the lines of the title block
+constexpr int title_lines = 4;
+
+struct axis_settings {
+    std::string title;
+    int digits = 1;
+    int ticks = 2;
+};
+
+struct layer_state {
+    int level = level_closed;
+    const device_entry *device = &devices[0];
+    std::string file_path; // setfil's, empty for a versioned name
+    int axis_x = 0, axis_y = 0, length_x = 0, length_y = 0;
+    axis_settings axis[2]; // x, y
+    std::string title[title_lines];
+    output_file out;
+    display_list list;
+    std::string error;
+    std::string output;
+};
+
+layer_state layer;
+
+bool names_axis(const char *axes, char letter) {
+    for (; axes && *axes; axes++)
+        if (*axes == letter || *axes == letter - ('a' - 'A')) return true;
+    return false;
+}
+
+void reset_settings() {
+    layer.axis_x = 450;
+    layer.axis_y = 1800;
+    layer.length_x = 2000;
+    layer.length_y = 1200;
+    layer.axis[0] = axis_settings();
+    layer.axis[1] = axis_settings();
+    for (std::string &line : layer.title) line.clear();
+}
+
+void add_page_line(std::vector<double> x, std::vector<double> y, bool closed) {
+    display_line line;
+    line.closed = closed;
+    line.x = std::move(x);
+    line.y = std::move(y);
+    layer.list.lines.push_back(std::move(line));
+}
+
+void add_text(double x, double y, double angle, double justify, std::string text) {
+    display_text t;
+    t.x = x;
+    t.y = y;
+    t.height = text_height;
+    t.angle = angle;
+    t.justify = justify;
+    t.text = std::move(text);
+    layer.list.texts.push_back(std::move(t));
+}
+
+// A label's text: digits decimals, or for -1 a whole number without a point; the value
+// rounded half away from zero either way.
+std::string label_text(double value, int digits) {
+    const int decimals = digits < 0 ? 0 : digits;
+    const double unit = std::pow(10.0, decimals);
+    double rounded = std::round(value * unit) / unit;
+    if (rounded == 0) rounded = 0; // no "-0"
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, rounded);
+    return text;
+}
+
+// Positions of the labels and ticks of one axis, as values along it.
+struct axis_marks {
+    std::vector<double> labels;
+    std::vector<double> ticks; // minor and major
+    std::vector<bool> major;
+};
+
+axis_marks marks(float from, float to, float first, float step, int ticks) {
+    axis_marks m;
+    const double lo = std::fmin(from, to), hi = std::fmax(from, to), base = first;
+    if (!(step > 0) || !std::isfinite(lo) || !std::isfinite(hi) || ticks < 1) return m;
+    // A label that rounding puts a hair beyond the window's end still belongs to it.
+    const double tick = static_cast<double>(step) / ticks;
+    const double slack = tick * 1e-3;
+    const double j0 = std::ceil((lo - base - slack) / tick);
+    const double j1 = std::floor((hi - base + slack) / tick);
+    for (double j = j0; j <= j1; j++) {
+        const double value = base + j * tick;
+        const bool label = std::fmod(std::fabs(j), ticks) == 0;
+        m.ticks.push_back(value);
+        m.major.push_back(label);
+        if (label) m.labels.push_back(value);
+    }
+    return m;
+}
+
+// Draws the frame of the axis system, then for each axis its ticks (inwards, on both
+// sides), labels and title.
+void draw_axes(float x_first, float x_step, float y_first, float y_step) {
+    const display_axes &a = layer.list.axes;
+    const double left = a.x, right = a.x + a.length_x;
+    const double bottom = a.y, top = a.y - a.length_y;
+    add_page_line({left, right, right, left}, {bottom, bottom, top, top}, true);
+
+    const axis_settings &sx = layer.axis[0], &sy = layer.axis[1];
+    const axis_marks mx = marks(a.x_from, a.x_to, x_first, x_step, sx.ticks);
+    for (size_t i = 0; i < mx.ticks.size(); i++) {
+        double px = 0, py = 0;
+        page_of_plane(layer.list, mx.ticks[i], a.y_from, px, py);
+        const double len = mx.major[i] ? major_tick : minor_tick;
+        add_page_line({px, px}, {bottom, bottom - len}, false);
+        add_page_line({px, px}, {top, top + len}, false);
+    }
+    const double label_y = bottom + label_gap + text_height / 2;
+    for (double value : mx.labels) {
+        double px = 0, py = 0;
+        page_of_plane(layer.list, value, a.y_from, px, py);
+        add_text(px, label_y, 0, 0.5, label_text(value, sx.digits));
+    }
+    if (!sx.title.empty()) add_text((left + right) / 2, label_y + name_gap, 0, 0.5, sx.title);
+
+    const axis_marks my = marks(a.y_from, a.y_to, y_first, y_step, sy.ticks);
+    for (size_t i = 0; i < my.ticks.size(); i++) {
+        double px = 0, py = 0;
+        page_of_plane(layer.list, a.x_from, my.ticks[i], px, py);
+        const double len = my.major[i] ? major_tick : minor_tick;
+        add_page_line({left, left + len}, {py, py}, false);
+        add_page_line({right, right - len}, {py, py}, false);
+    }
+    double widest = 0;
+    for (double value : my.labels) {
+        double px = 0, py = 0;
+        page_of_plane(layer.list, a.x_from, value, px, py);
+        const std::string text = label_text(value, sy.digits);
+        widest = std::fmax(widest, static_cast<double>(text.size()));
+        add_text(left - label_gap, py, 0, 1.0, text);
+    }
+    // Figures of a serif font are about half as wide as they are high.
+    if (!sy.title.empty())
+        add_text(left - label_gap - widest * text_height * 0.5 - name_gap, (top + bottom) / 2, 90,
+                 0.5, sy.title);
+}
+
+const device_entry *find_device(const char *keyword) {
+    for (const device_entry &d : devices)
+        if (keyword && std::strcmp(d.keyword, keyword) == 0) return &d;
+    return nullptr;
+}
+
+int fail(int status, std::string message) {
+    layer.error = std::move(message);
+    return status;
+}
+
+// A copy of the n points as a plane-unit line.
+void add_plane_line(const float *x, const float *y, int n, bool closed) {
+    if (layer.level != level_axes || n < 1 || !x || !y) return;
+    display_line line;
+    line.plane = true;
+    line.closed = closed;
+    line.x.assign(x, x + n);
+    line.y.assign(y, y + n);
+    layer.list.lines.push_back(std::move(line));
+}
+
+} // namespace
+
+void page_of_plane(const display_list &d, double x, double y, double &page_x, double &page_y) {
+    const display_axes &a = d.axes;
+    const double x0 = a.x_from, x1 = a.x_to, y0 = a.y_from, y1 = a.y_to;
+    page_x = a.x + (x - x0) / (x1 - x0) * a.length_x;
+    page_y = a.y - (y - y0) / (y1 - y0) * a.length_y;
+}
+
+void metafl(const char *keyword) {
+    if (layer.level != level_closed) return;
+    // An unknown keyword is kept so that disini can name it in its message.
+    layer.list.device = keyword ? keyword : "";
+    layer.device = find_device(keyword);
+}
+
+void setfil(const char *path) {
+    if (layer.level == level_closed) layer.file_path = path ? path : "";
+}
+
+void setpag(const char *format) {
+    // DIN A4 landscape is the only page; any other format keeps it.
+    (void)format;
+}
+
+int disini() {
+    layer.out = output_file();
+    layer.level = level_closed;
+    layer.error.clear();
+    layer.output.clear();
+    const std::string keyword = layer.list.device;
+    layer.list = display_list();
+    layer.list.device = keyword;
+    reset_settings();
+
+    const device_entry *dev = layer.device;
+    if (!dev) return fail(plot_err_device, "dispositivo de saída desconhecido: " + keyword);
+    std::string error;
+    if (!dev->plplot) {
+        if (int status = screen_check(error); status != plot_ok) return fail(status, error);
+        if (int status = render_available("memcairo", error); status != plot_ok)
+            return fail(status, error);
+    } else {
+        if (int status = render_available(dev->plplot, error); status != plot_ok)
+            return fail(status, error);
+        const int status = layer.file_path.empty()
+                               ? output_create_versioned(file_base, dev->ext, layer.out, error)
+                               : output_create_named(layer.file_path, layer.out, error);
+        if (status != plot_ok) return fail(status, error);
+    }
+    layer.level = level_open;
+    return plot_ok;
+}
+
+void pagera() {
+    if (layer.level == level_closed) return;
+    const double r = page_width - 1, b = page_height - 1;
+    add_page_line({0, r, r, 0}, {0, 0, b, b}, true);
+}
+
+void hwfont() {
+    if (layer.level != level_closed) layer.list.font = layer.device->font;
+}
+
+void axspos(int x, int y) {
+    if (layer.level != level_open) return;
+    layer.axis_x = x;
+    layer.axis_y = y;
+}
+
+void axslen(int length_x, int length_y) {
+    if (layer.level != level_open || length_x <= 0 || length_y <= 0) return;
+    layer.length_x = length_x;
+    layer.length_y = length_y;
+}
+
+void name(const char *text, const char *axes) {
+    if (layer.level != level_open) return;
+    if (names_axis(axes, 'x')) layer.axis[0].title = text ? text : "";
+    if (names_axis(axes, 'y')) layer.axis[1].title = text ? text : "";
+}
+
+void labdig(int digits, const char *axes) {
+    if (layer.level != level_open || digits < -1) return;
+    if (names_axis(axes, 'x')) layer.axis[0].digits = digits;
+    if (names_axis(axes, 'y')) layer.axis[1].digits = digits;
+}
+
+void ticks(int count, const char *axes) {
+    if (layer.level != level_open || count < 1) return;
+    if (names_axis(axes, 'x')) layer.axis[0].ticks = count;
+    if (names_axis(axes, 'y')) layer.axis[1].ticks = count;
+}
+
+void titlin(const char *text, int line) {
+    if (layer.level != level_open || line < 1 || line > title_lines) return;
+    layer.title[line - 1] = text ? text : "";
+}
+
+void graf(float x_from, float x_to, float x_first, float x_step, float y_from, float y_to,
+          float y_first, float y_step) {
+    if (layer.level != level_open || !(x_to != x_from) || !(y_to != y_from)) return;
+    display_axes &a = layer.list.axes;
+    a.x = layer.axis_x;
+    a.y = layer.axis_y;
+    a.length_x = layer.length_x;
+    a.length_y = layer.length_y;
+    a.x_from = x_from;
+    a.x_to = x_to;
+    a.y_from = y_from;
+    a.y_to = y_to;
+    layer.list.has_axes = true;
+    layer.level = level_axes;
+    draw_axes(x_first, x_step, y_first, y_step);
+}
+
+void title() {
+    if (layer.level != level_axes) return;
+    const display_axes &a = layer.list.axes;
+    const double centre = a.x + a.length_x / 2.0;
+    const double line4 = a.y - a.length_y - title_gap;
+    for (int i = 0; i < title_lines; i++)
+        if (!layer.title[i].empty())
+            add_text(centre, line4 - (title_lines - 1 - i) * title_lead, 0, 0.5, layer.title[i]);
+}
+
+void rlarea(const float *x, const float *y, int n) {
+    add_plane_line(x, y, n, true);
+}
+
+void curve(const float *x, const float *y, int n) {
+    add_plane_line(x, y, n, false);
+}
+
+int disfin() {
+    if (layer.level == level_closed) return plot_ok;
+    layer.level = level_closed;
+    layer.file_path.clear();
+    const device_entry *dev = layer.device;
+    std::string error;
+    if (!dev->plplot) {
+        if (int status = screen_show(layer.list, error); status != plot_ok)
+            return fail(status, error);
+        return plot_ok;
+    }
+    std::string bytes;
+    if (int status = render_file(layer.list, dev->plplot, dev->width, dev->height, bytes, error);
+        status != plot_ok) {
+        layer.out = output_file(); // removes the file
+        return fail(status, error);
+    }
+    if (int status = output_commit(layer.out, bytes, error); status != plot_ok)
+        return fail(status, error);
+    layer.output = layer.out.path;
+    return plot_ok;
+}
+
+const display_list &layer_display() {
+    return layer.list;
+}
+
+const std::string &layer_error() {
+    return layer.error;
+}
+
+const std::string &layer_output() {
+    return layer.output;
+}

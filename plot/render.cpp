@@ -1,0 +1,206 @@
+// render.cpp -- a display list drawn through PLplot: PostScript, PDF, SVG, PNG or an image.
+// PLplot never opens a file here: it writes into a memory stream that the caller stores.
+//
+// Design note. Each drawing uses a stream of its own (plmkstrm ... plend1), so nothing of
+// one run reaches the next. The page of 2970 x 2100 page units is fitted into the device
+// with one scale s (device units per page unit) and anchored at the upper-left corner;
+// page-unit items are drawn in a viewport over the whole page, plane-unit items in the
+// viewport of the axis system with its window, so that PLplot cuts them at its border.
+#include "render.h"
+#include "plot.h"
+
+extern "C" {
+#include <plplot.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// PLplot reads the family of its serif font from this variable when a stream starts.
+const char serif_variable[] = "PLPLOT_FREETYPE_SERIF_FAMILY";
+// Font characteristic integer of an upright, normal-weight serif.
+constexpr PLUNICODE serif_fci = 0x80000001;
+// A family without a font of its own falls back to this one.
+const char default_family[] = "Sans";
+
+// The stream of one drawing: made current on creation, ended on destruction.
+struct plplot_stream {
+    PLINT id = -1;
+    plplot_stream() { plmkstrm(&id); }
+    plplot_stream(const plplot_stream &) = delete;
+    plplot_stream &operator=(const plplot_stream &) = delete;
+    ~plplot_stream() {
+        plsstrm(id);
+        plend1();
+    }
+};
+
+// Sets the serif family for the streams started while it lives, and restores it after.
+struct serif_family {
+    std::string saved;
+    bool had = false;
+    explicit serif_family(const std::string &family) {
+        if (const char *old = std::getenv(serif_variable)) {
+            saved = old;
+            had = true;
+        }
+        // Pango reads a trailing word such as "Roman" as a style unless the family list
+        // is closed with a comma.
+        const std::string value = (family.empty() ? std::string(default_family) : family) + ",";
+        setenv(serif_variable, value.c_str(), 1);
+    }
+    serif_family(const serif_family &) = delete;
+    serif_family &operator=(const serif_family &) = delete;
+    ~serif_family() {
+        if (had)
+            setenv(serif_variable, saved.c_str(), 1);
+        else
+            unsetenv(serif_variable);
+    }
+};
+
+// PLplot reads '#' as the start of an escape sequence; "##" is a plain '#'.
+std::string escaped(const std::string &text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '#') out += '#';
+        out += c;
+    }
+    return out;
+}
+
+// The geometry of a page fitted into width x height device units.
+struct page_fit {
+    double width, height, scale;
+};
+
+page_fit fit_page(int width, int height) {
+    const double w = width, h = height;
+    return {w, h, std::min(w / page_width, h / page_height)};
+}
+
+void page_viewport(const page_fit &f) {
+    plvpor(0.0, page_width * f.scale / f.width, 1.0 - page_height * f.scale / f.height, 1.0);
+    plwind(0.0, page_width, 0.0, page_height);
+}
+
+void axes_viewport(const page_fit &f, const display_axes &a) {
+    plvpor(a.x * f.scale / f.width, (a.x + a.length_x) * f.scale / f.width,
+           1.0 - a.y * f.scale / f.height, 1.0 - (a.y - a.length_y) * f.scale / f.height);
+    plwind(a.x_from, a.x_to, a.y_from, a.y_to);
+}
+
+void draw_line(const display_line &line, bool page_units, std::vector<PLFLT> &xs,
+               std::vector<PLFLT> &ys) {
+    xs.assign(line.x.begin(), line.x.end());
+    ys.assign(line.y.begin(), line.y.end());
+    if (page_units)
+        for (PLFLT &y : ys) y = page_height - y;
+    if (line.closed && !xs.empty()) {
+        xs.push_back(xs.front());
+        ys.push_back(ys.front());
+    }
+    if (xs.size() >= 2) plline(static_cast<PLINT>(xs.size()), xs.data(), ys.data());
+}
+
+// Draws d on the current stream, which has been given its device and page but not yet
+// started. width x height is the landscape page in device units.
+void draw(const display_list &d, int width, int height) {
+    plscolbg(255, 255, 255); // PLplot starts with a black background and a red pen
+    plscol0(1, 0, 0, 0);
+    plinit();
+    pladv(0);
+    plcol0(1);
+    plsfci(serif_fci);
+
+    const page_fit f = fit_page(width, height);
+    std::vector<PLFLT> xs, ys;
+    page_viewport(f);
+    for (const display_line &line : d.lines)
+        if (!line.plane) draw_line(line, true, xs, ys);
+
+    PLFLT spa_x0 = 0, spa_x1 = 0, spa_y0 = 0, spa_y1 = 0;
+    plgspa(&spa_x0, &spa_x1, &spa_y0, &spa_y1);
+    const double mm_per_unit = (spa_x1 - spa_x0) / f.width * f.scale;
+    for (const display_text &t : d.texts) {
+        const double a = t.angle * 3.14159265358979323846 / 180.0;
+        plschr(t.height * mm_per_unit, 1.0);
+        plptex(t.x, page_height - t.y, std::cos(a), std::sin(a), t.justify,
+               escaped(t.text).c_str());
+    }
+
+    if (d.has_axes) {
+        axes_viewport(f, d.axes);
+        for (const display_line &line : d.lines)
+            if (line.plane) draw_line(line, false, xs, ys);
+    }
+}
+
+} // namespace
+
+int render_available(const char *plplot_device, std::string &error) {
+    static std::vector<std::string> known;
+    if (known.empty()) {
+        plplot_stream stream;
+        int count = 128;
+        std::vector<const char *> menus(static_cast<size_t>(count)),
+            names(static_cast<size_t>(count));
+        const char **menu_list = menus.data(), **name_list = names.data();
+        plgDevs(&menu_list, &name_list, &count);
+        for (int i = 0; i < count; i++) known.emplace_back(names[static_cast<size_t>(i)]);
+    }
+    if (std::find(known.begin(), known.end(), plplot_device) != known.end()) return plot_ok;
+    error = std::string("o PLplot não oferece o dispositivo ") + plplot_device +
+            " (pacote plplot-driver-cairo)";
+    return plot_err_device;
+}
+
+int render_file(const display_list &d, const char *plplot_device, int width, int height,
+                std::string &bytes, std::string &error) {
+    if (int status = render_available(plplot_device, error); status != plot_ok) return status;
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *memory = open_memstream(&buffer, &size);
+    if (!memory) {
+        error = std::string("sem memória para o desenho: ") + std::strerror(errno);
+        return plot_err_device;
+    }
+    {
+        serif_family family(d.font);
+        plplot_stream stream;
+        plsdev(plplot_device);
+        plsfile(memory); // the stream's to close
+        if (std::strcmp(plplot_device, "pscairo") == 0) {
+            // pscairo turns a landscape page a quarter; told the page is portrait, with
+            // the sizes swapped, it writes the landscape page upright.
+            plsetopt("portrait", "");
+            plspage(0, 0, height, width, 0, 0);
+        } else {
+            plspage(0, 0, width, height, 0, 0);
+        }
+        draw(d, width, height);
+    }
+    bytes.assign(buffer ? buffer : "", size);
+    std::free(buffer);
+    return plot_ok;
+}
+
+int render_image(const display_list &d, int width, int height, std::vector<unsigned char> &rgba,
+                 std::string &error) {
+    if (int status = render_available("memcairo", error); status != plot_ok) return status;
+    // memcairo draws over what the buffer holds: start from an opaque white page.
+    rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 255);
+    serif_family family(d.font);
+    plplot_stream stream;
+    plsdev("memcairo");
+    plsmema(width, height, rgba.data());
+    draw(d, width, height);
+    return plot_ok;
+}
