@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -34,20 +35,40 @@ std::string place_of(const std::vector<contour_node> &nodes, size_t i) {
     return "nó " + std::to_string(i);
 }
 
-// The segment from node i to the next one, for messages: "o segmento entre as linhas 12
-// e 13" for nodes read from a file, "o segmento entre os nós 3 e 4" otherwise.
-std::string segment_of(const std::vector<contour_node> &nodes, size_t i) {
+// The ends of the segment from node i to the next one, in file order: their lines for
+// nodes read from a file, their rows otherwise.
+std::pair<int, int> segment_ends(const std::vector<contour_node> &nodes, size_t i) {
     const size_t j = i + 1 < nodes.size() ? i + 1 : 0;
-    if (nodes[i].line > 0 && nodes[j].line > 0)
-        return "o segmento entre as linhas " + std::to_string(nodes[i].line) + " e " +
-               std::to_string(nodes[j].line);
-    return "o segmento entre os nós " + std::to_string(i) + " e " + std::to_string(j);
+    int a = nodes[i].line, b = nodes[j].line;
+    if (a == 0 || b == 0) {
+        a = static_cast<int>(i);
+        b = static_cast<int>(j);
+    }
+    return {std::min(a, b), std::max(a, b)};
+}
+
+// "o segmento entre as linhas 12 e 13" for nodes read from a file, "o segmento entre os
+// nós 3 e 4" otherwise.
+std::string segment_of(const std::vector<contour_node> &nodes, size_t i) {
+    const auto [a, b] = segment_ends(nodes, i);
+    return std::string("o segmento entre ") + (nodes[i].line > 0 ? "as linhas " : "os nós ") +
+           std::to_string(a) + " e " + std::to_string(b);
 }
 
 int fail(outline_fault &fault, int status, int line, std::string message) {
     fault.line = line;
     fault.message = std::move(message);
     return status;
+}
+
+// A fault between segments i and j: the message names first the one that comes first in
+// the file, and the line is where the other one starts.
+int fail_pair(outline_fault &fault, const std::vector<contour_node> &nodes, size_t i, size_t j,
+              const std::string &before, const std::string &between, const std::string &after) {
+    if (segment_ends(nodes, j) < segment_ends(nodes, i)) std::swap(i, j);
+    const int line = nodes[i].line > 0 ? segment_ends(nodes, j).first : 0;
+    return fail(fault, outline_err_shape, line,
+                before + segment_of(nodes, i) + between + segment_of(nodes, j) + after);
 }
 
 int check_count(const std::vector<contour_node> &nodes, const char *when, outline_fault &fault) {
@@ -134,13 +155,10 @@ int check_panels(const std::vector<contour_node> &nodes, outline_fault &fault) {
         for (size_t j = i + 2; j < n; j++) {
             if (i == 0 && j == n - 1) continue; // neighbours across node 0
             if (same_place(mid[i], mid[j]))
-                return fail(fault, outline_err_shape, nodes[j].line,
-                            segment_of(nodes, i) + " e " + segment_of(nodes, j) +
-                                " têm o mesmo ponto médio");
+                return fail_pair(fault, nodes, i, j, "", " e ", " têm o mesmo ponto médio");
             if (segments_meet(nodes[i], nodes[next(i)], nodes[j], nodes[next(j)]))
-                return fail(fault, outline_err_shape, nodes[j].line,
-                            "o contorno cruza a si mesmo: " + segment_of(nodes, i) + " encontra " +
-                                segment_of(nodes, j));
+                return fail_pair(fault, nodes, i, j, "o contorno cruza a si mesmo: ", " encontra ",
+                                 "");
         }
     }
     return outline_ok;

@@ -1,0 +1,329 @@
+// contour_tool_test.cpp -- calverin-contour as a program: what it writes loads back as
+// the nodes it made, clockwise; bad input and bad arguments write nothing.
+#include "run_tool.h"
+#include "solver/flow.h"
+#include "tools/airfoil.h"
+#include "tools/outline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string contour_tool = CALVERIN_CONTOUR;
+
+class contour_tool_test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        flow_reset();
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char &c : name)
+            if (c == '/') c = '_';
+        dir_ = std::filesystem::temp_directory_path() / ("calverin_contour_" + name);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        flow_reset();
+        std::filesystem::remove_all(dir_);
+    }
+    std::string path(const std::string &name) const { return (dir_ / name).string(); }
+    std::string write(const std::string &name, const std::string &text) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        return path(name);
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+    std::filesystem::path dir_;
+};
+
+std::string read_text(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Loads path and expects exactly the nodes `want`, clockwise.
+void expect_loads_as(const std::string &path, const std::vector<contour_node> &want) {
+    ASSERT_EQ(load_contour(path.c_str()), flow_ok) << flow_fault_text(flow_last_fault());
+    ASSERT_EQ(flow_node_count(), static_cast<int>(want.size()));
+    for (size_t i = 0; i < want.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(flow_model.nodes->me[i][0], want[i].x);
+        EXPECT_EQ(flow_model.nodes->me[i][1], want[i].y);
+    }
+    EXPECT_LT(flow_signed_area(), 0.0);
+}
+
+std::vector<contour_node> finished(std::vector<contour_node> nodes, const outline_fit &fit) {
+    outline_fault fault;
+    EXPECT_EQ(finish_outline(nodes, fit, fault), outline_ok) << fault.message;
+    return nodes;
+}
+
+struct generated_case {
+    std::vector<std::string> args;
+    std::vector<contour_node> want;
+};
+
+// Generate, load, compare: the file holds the nodes the pieces make, bit for bit.
+TEST_F(contour_tool_test, generated_contours_load_back_as_their_nodes) {
+    const generated_case cases[] = {
+        {{"naca", "0012"}, finished(naca4_outline({0, 0, 12}, 80), {100.0, true})},
+        {{"naca", "2412", "--nodes", "60"}, finished(naca4_outline({2, 4, 12}, 60), {100.0, true})},
+        {{"naca", "4415", "--chord", "80", "--nodes", "1000"},
+         finished(naca4_outline({4, 4, 15}, 1000), {80.0, true})},
+        {{"circle", "25"}, finished(ellipse_outline(25, 25, 48), {1.0, false})},
+        {{"ellipse", "40", "15", "--nodes", "30"},
+         finished(ellipse_outline(40, 15, 30), {1.0, false})},
+    };
+    for (const generated_case &c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        std::vector<std::string> args = c.args;
+        const tool_result to_stdout = run_tool(contour_tool, args);
+        ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+        EXPECT_EQ(to_stdout.err, "");
+        args.insert(args.end(), {"--output", path("out.mt")});
+        const tool_result to_file = run_tool(contour_tool, args);
+        ASSERT_EQ(to_file.status, 0) << to_file.err;
+        EXPECT_EQ(to_file.out, "");
+        EXPECT_EQ(read_text(path("out.mt")), to_stdout.out);
+        expect_loads_as(path("out.mt"), c.want);
+    }
+}
+
+TEST_F(contour_tool_test, naca_section_spans_the_chord_about_the_origin) {
+    ASSERT_EQ(run_tool(contour_tool, {"naca", "0012", "--output", path("s.mt")}).status, 0);
+    ASSERT_EQ(load_contour(path("s.mt").c_str()), flow_ok);
+    double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymax = -HUGE_VAL;
+    for (int i = 0; i < flow_node_count(); i++) {
+        xmin = std::fmin(xmin, flow_model.nodes->me[i][0]);
+        xmax = std::fmax(xmax, flow_model.nodes->me[i][0]);
+        ymax = std::fmax(ymax, flow_model.nodes->me[i][1]);
+    }
+    EXPECT_EQ(xmin, -50.0);
+    EXPECT_EQ(xmax, 50.0);
+    EXPECT_NEAR(ymax, 6.0, 0.02);
+    const std::string text = read_text(path("s.mt"));
+    EXPECT_EQ(text.rfind("# NACA 0012", 0), 0u) << text;
+    EXPECT_NE(text.find("# feito com: calverin-contour naca 0012 --nodes 80 --chord 100\n"),
+              std::string::npos)
+        << text;
+}
+
+// The unit-chord NACA 2412 in both file forms and both orientations: every one imports
+// as the same clockwise contour, close to the one the generator makes.
+TEST_F(contour_tool_test, imports_both_forms_in_both_orientations) {
+    const std::vector<contour_node> cw = naca4_outline({2, 4, 12}, 40); // TE, lower, upper
+    const size_t k = cw.size() / 2;
+    auto pair = [](const contour_node &p) {
+        char row[64];
+        std::snprintf(row, sizeof row, "  %.7f  %.7f\n", p.x, p.y);
+        return std::string(row);
+    };
+    std::string selig_ccw = "NACA 2412\n", selig_cw = "NACA 2412 (ao contrário)\n";
+    selig_ccw += pair(cw[0]);
+    for (size_t i = cw.size() - 1; i > 0; i--) selig_ccw += pair(cw[i]);
+    selig_ccw += pair(cw[0]); // the closing duplicate of the trailing edge
+    for (const contour_node &p : cw) selig_cw += pair(p);
+    std::string upper, lower;
+    for (size_t j = 0; j <= k; j++) upper += pair(cw[(k + j) % cw.size()]); // LE to TE
+    for (size_t j = 0; j <= k; j++) lower += pair(cw[k - j]);
+    std::string upper_back; // the upper surface from its trailing edge
+    for (size_t j = 0; j <= k; j++) upper_back += pair(cw[(2 * k - j) % cw.size()]);
+    const std::string counts = std::to_string(k + 1) + ".  " + std::to_string(k + 1) + ".\n\n";
+    const std::string files[] = {
+        write("selig_ccw.dat", selig_ccw),
+        write("selig_cw.dat", selig_cw),
+        write("lednicer.dat", "NACA 2412\n" + counts + upper + "\n" + lower),
+        write("lednicer_back.dat", "NACA 2412\n" + counts + upper_back + "\n" + lower),
+    };
+    // The file's chord is its extent along x, a little more than the unit chord since
+    // the upper surface bulges ahead of the leading edge.
+    double xmin = 0.0, xmax = 0.0;
+    for (const contour_node &p : cw) {
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+    }
+    const std::vector<contour_node> generated = finished(cw, {100.0 / (xmax - xmin), true});
+    std::string first;
+    for (const std::string &file : files) {
+        SCOPED_TRACE(file);
+        const tool_result r = run_tool(contour_tool, {"import", file});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string matrix = r.out.substr(r.out.find("Matrix:"));
+        if (first.empty()) first = matrix;
+        EXPECT_EQ(matrix, first); // the same nodes from every file
+        write("imported.mt", r.out);
+        ASSERT_EQ(load_contour(path("imported.mt").c_str()), flow_ok)
+            << flow_fault_text(flow_last_fault());
+        EXPECT_LT(flow_signed_area(), 0.0);
+        ASSERT_EQ(flow_node_count(), static_cast<int>(generated.size()));
+        for (size_t i = 0; i < generated.size(); i++) {
+            EXPECT_NEAR(flow_model.nodes->me[i][0], generated[i].x, 1e-4);
+            EXPECT_NEAR(flow_model.nodes->me[i][1], generated[i].y, 1e-4);
+        }
+    }
+    EXPECT_NE(run_tool(contour_tool, {"import", files[2]}).out.find("formato Lednicer"),
+              std::string::npos);
+}
+
+TEST_F(contour_tool_test, import_takes_the_chord_and_up_to_1000_nodes) {
+    std::string text = "mil nós\n";
+    char row[64];
+    for (int i = 0; i <= max_contour_nodes; i++) { // 1001 points, the last repeating the first
+        const double a = 2.0 * 3.14159265358979323846 * (i % max_contour_nodes) / max_contour_nodes;
+        std::snprintf(row, sizeof row, "%.9f %.9f\n", 0.5 + 0.5 * std::cos(a), 0.1 * std::sin(a));
+        text += row;
+    }
+    const tool_result r =
+        run_tool(contour_tool, {"import", write("mil.dat", text), "--chord", "250"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    write("mil.mt", r.out);
+    ASSERT_EQ(load_contour(path("mil.mt").c_str()), flow_ok) << flow_fault_text(flow_last_fault());
+    EXPECT_EQ(flow_node_count(), 1000);
+    EXPECT_LT(flow_signed_area(), 0.0);
+    EXPECT_NEAR(flow_model.nodes->me[0][0], 125.0, 1e-6);
+    EXPECT_NEAR(flow_model.nodes->me[500][0], -125.0, 1e-6);
+}
+
+// A file of n points around an ellipse, one per line after a name line: point i on
+// line i + 2.
+std::string ring_file(int n) {
+    std::string text = "anel\n";
+    char row[64];
+    for (int i = 0; i < n; i++) {
+        const double a = 2.0 * 3.14159265358979323846 * i / n;
+        std::snprintf(row, sizeof row, "%.9f %.9f\n", std::cos(a), 0.2 * std::sin(a));
+        text += row;
+    }
+    return text;
+}
+
+struct bad_input {
+    const char *name;
+    std::string text;
+    int line; // 0: no line in the message
+    const char *words;
+};
+
+// Input that gives no usable contour: status 1, one message naming the file and the
+// line, and nothing written, neither on standard output nor to --output.
+TEST_F(contour_tool_test, bad_input_is_refused_with_file_and_line) {
+    const std::string long_line(5000, '1');
+    const bad_input cases[] = {
+        {"letter", "perfil\n1.0 0.0\n0.5 0.1x\n0 0\n", 3, "número ilegível: \"0.1x\""},
+        {"decimal_comma", "perfil\n1,0 0,0\n0,5 0,1\n0 0\n", 2, "número ilegível"},
+        {"not_a_number", "perfil\n1 0\nnan 0.1\n0 0\n", 3, "número ilegível"},
+        {"three_numbers", "perfil\n1 0 0\n0.5 0.1\n0 0\n", 2, "a linha tem 3 campos"},
+        {"one_number", "perfil\n1 0\n0.5\n0 0\n", 3, "a linha tem 1 campo"},
+        {"overflow", "perfil\n1 0\n0.5 1e999\n0 0\n", 3, "número ilegível"},
+        {"two_points", "perfil\n1 0\n0 0\n", 3, "2 pontos"},
+        {"empty", "", 0, "0 pontos"},
+        {"name_only", "# só o nome\nperfil\n", 2, "0 pontos"},
+        {"one_point_repeated", "perfil\n1 0\n1 0\n0 0\n0 0\n", 4, "2 pontos distintos"},
+        {"crossing", "laço\n1 0\n0.5 0.1\n0 0\n0.5 -0.1\n0.7 0.2\n", 5,
+         "cruza a si mesmo: o segmento entre as linhas 2 e 3 encontra o segmento entre as "
+         "linhas 5 e 6"},
+        {"no_chord", "perfil\n0 0\n0 1\n0 2\n", 4, "não há corda"},
+        {"lednicer_counts", "perfil\n3. 3.\n\n0 0\n0.5 0.1\n1 0\n\n0 0\n0.5 -0.1\n", 2,
+         "anuncia 3 + 3 pontos, mas o arquivo traz 5"},
+        {"too_many_points", ring_file(1003), 1004, "pontos demais"},
+        {"too_many_nodes", ring_file(1002), 1002, "1002 nós; o máximo é 1000"},
+        {"long_line", "perfil\n1 0\n" + long_line + "\n", 3, "mais de 4096 bytes"},
+    };
+    for (const bad_input &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = write(std::string(c.name) + ".dat", c.text);
+        const std::string where = file + (c.line > 0 ? ":" + std::to_string(c.line) : "") + ": ";
+        const tool_result r = run_tool(contour_tool, {"import", file});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("calverin-contour: " + where, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.words, where.size()), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+
+        const size_t before = files().size();
+        EXPECT_EQ(run_tool(contour_tool, {"import", file, "--output", path("out.mt")}).status, 1);
+        EXPECT_EQ(files().size(), before); // no output and no scratch file left behind
+    }
+    const tool_result missing = run_tool(contour_tool, {"import", path("missing.dat")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find(path("missing.dat") + ": não foi possível abrir"), std::string::npos)
+        << missing.err;
+}
+
+// A contour that fails leaves an earlier file of the output name as it was; a write
+// that fails is reported with status 1.
+TEST_F(contour_tool_test, failing_runs_leave_the_output_alone) {
+    const std::string out = write("out.mt", "anterior\n");
+    EXPECT_EQ(
+        run_tool(contour_tool, {"import", write("bad.dat", "x\n1 0\n"), "--output", out}).status,
+        1);
+    EXPECT_EQ(read_text(out), "anterior\n");
+
+    const tool_result no_dir =
+        run_tool(contour_tool, {"naca", "0012", "--output", path("no/such/dir.mt")});
+    EXPECT_EQ(no_dir.status, 1);
+    EXPECT_NE(no_dir.err.find("no/such/dir.mt"), std::string::npos) << no_dir.err;
+
+    const std::string cmd = shell_quote(contour_tool) + " naca 0012 >/dev/full 2>/dev/null";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+}
+
+TEST_F(contour_tool_test, bad_arguments_exit_2_with_a_hint) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"wing"},
+        {"naca"},
+        {"naca", "241"},
+        {"naca", "2012"},
+        {"naca", "0000"},
+        {"naca", "2412", "extra"},
+        {"naca", "2412", "--nodes", "7"},
+        {"naca", "2412", "--nodes", "2"},
+        {"naca", "2412", "--nodes", "1002"},
+        {"naca", "2412", "--nodes", "8x"},
+        {"naca", "2412", "--nodes"},
+        {"naca", "2412", "--chord", "0"},
+        {"naca", "2412", "--chord", "-5"},
+        {"naca", "2412", "--chord", "inf"},
+        {"naca", "2412", "--span", "3"},
+        {"import"},
+        {"import", "a.dat", "--nodes", "40"},
+        {"circle", "0"},
+        {"circle", "25", "--chord", "100"},
+        {"circle", "25", "--nodes", "1001"},
+        {"ellipse", "40"},
+        {"ellipse", "40", "abc"},
+        {"naca", "0012", "--output"},
+    };
+    for (const auto &args : cases) {
+        std::string shown;
+        for (const auto &a : args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const tool_result r = run_tool(contour_tool, args, dir_);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Tente 'calverin-contour --help'"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(files().empty());
+
+    const tool_result help = run_tool(contour_tool, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("uso: calverin-contour naca DDDD", 0), 0u) << help.out;
+}
+
+} // namespace
