@@ -1,6 +1,8 @@
-# NACA 0012, chord 100 centred on the origin, 80 nodes, clockwise
+# NACA 0012: perfil simétrico, espessura 12% da corda; bordo de fuga fechado
+# corda 100, 80 nós, sentido horário, centrado na origem, nós em espaçamento cosseno
+# feito com: calverin-contour naca 0012 --nodes 80 --chord 100
 Matrix: 80 by 2
-row 0:             50 1.66533454e-15 
+row 0:             50              0 
 row 1:     49.8458667  -0.0223808636 
 row 2:      49.384417  -0.0891186344 
 row 3:      48.618496   -0.199016417 
@@ -40,7 +42,7 @@ row 36:    -47.5528258    -2.58933127
 row 37:     -48.618496    -1.98538796 
 row 38:     -49.384417    -1.35033681 
 row 39:    -49.8458667   -0.687671824 
-row 40:            -50             -0 
+row 40:            -50              0 
 row 41:    -49.8458667    0.687671824 
 row 42:     -49.384417     1.35033681 
 row 43:     -48.618496     1.98538796 
