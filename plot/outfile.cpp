@@ -22,20 +22,28 @@ std::string why(const std::string &path, int err) {
 void discard(output_file &out) {
     if (out.fd < 0) return;
     ::close(out.fd);
-    ::unlink(out.path.c_str());
+    if (out.created) ::unlink(out.path.c_str());
     out.fd = -1;
+}
+
+void adopt(output_file &out, int fd, const std::string &path, bool created) {
+    out = output_file();
+    out.fd = fd;
+    out.path = path;
+    out.created = created;
 }
 
 } // namespace
 
 output_file::output_file(output_file &&other) noexcept
-    : fd(std::exchange(other.fd, -1)), path(std::move(other.path)) {}
+    : fd(std::exchange(other.fd, -1)), path(std::move(other.path)), created(other.created) {}
 
 output_file &output_file::operator=(output_file &&other) noexcept {
     if (this != &other) {
         discard(*this);
         fd = std::exchange(other.fd, -1);
         path = std::move(other.path);
+        created = other.created;
     }
     return *this;
 }
@@ -57,9 +65,7 @@ int output_create_versioned(const std::string &base, const std::string &ext, out
         const std::string path = version_name(base, ext, version);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            out = output_file();
-            out.fd = fd;
-            out.path = path;
+            adopt(out, fd, path, true);
             return plot_ok;
         }
         if (errno != EEXIST) {
@@ -73,14 +79,17 @@ int output_create_versioned(const std::string &base, const std::string &ext, out
 }
 
 int output_create_named(const std::string &path, output_file &out, std::string &error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool created = true;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    }
     if (fd < 0) {
         error = why(path, errno);
         return plot_err_output;
     }
-    out = output_file();
-    out.fd = fd;
-    out.path = path;
+    adopt(out, fd, path, created);
     return plot_ok;
 }
 
@@ -99,7 +108,7 @@ int output_commit(output_file &out, const std::string &bytes, std::string &error
     const int fd = std::exchange(out.fd, -1);
     if (::close(fd) != 0) {
         error = "erro ao gravar " + out.path + ": " + std::strerror(errno);
-        ::unlink(out.path.c_str());
+        if (out.created) ::unlink(out.path.c_str());
         return plot_err_output;
     }
     return plot_ok;

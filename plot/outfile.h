@@ -7,11 +7,13 @@
 // The last version number a name may carry: dis_9999.psc.
 constexpr int max_file_version = 9999;
 
-// An output file being written: an open descriptor and the path it was created at.
-// Closing without output_commit removes the file, so a failed run leaves nothing behind.
+// An output file being written: an open descriptor and its path. Closing it without
+// output_commit removes a file that it created, so a failed run leaves nothing behind; a
+// file that existed before is never removed.
 struct output_file {
     int fd = -1;
     std::string path;
+    bool created = false;
 
     output_file() = default;
     output_file(const output_file &) = delete;
@@ -33,8 +35,8 @@ std::string version_name(const std::string &base, const std::string &ext, int ve
 int output_create_versioned(const std::string &base, const std::string &ext, output_file &out,
                             std::string &error);
 
-// output_create_named: creates path, or empties it when it exists. Returns plot_ok or
-// plot_err_output with error set.
+// output_create_named: creates path, or empties it when it exists (and then leaves it in
+// place should the run fail). Returns plot_ok or plot_err_output with error set.
 int output_create_named(const std::string &path, output_file &out, std::string &error);
 
 // output_commit: writes bytes to the file and closes it. Returns plot_ok, or

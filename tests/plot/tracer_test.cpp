@@ -1,0 +1,243 @@
+// tracer_test.cpp -- the streamline tracer: the uniform stream on every device, a point that
+// becomes not a number, and the streamlines that never reach the right edge.
+#include "plot/tracer.h"
+#include "plot_fixture.h"
+
+#include <map>
+
+namespace {
+
+using streamlines = std::map<int, std::vector<plot_segment>>;
+
+streamlines by_streamline(const std::vector<plot_segment> &segments) {
+    streamlines lines;
+    for (const plot_segment &s : segments) lines[s.streamline].push_back(s);
+    return lines;
+}
+
+class tracer : public plot_test_base {
+  protected:
+    std::vector<plot_segment> trace(float scale) {
+        EXPECT_EQ(create_field_vel(), flow_ok);
+        std::vector<plot_segment> out;
+        trace_segments(scale, out);
+        return out;
+    }
+};
+
+// The tracer's steps as plainly as they can be written, ending a streamline only at the
+// right edge. A streamline whose point stops moving is marked stuck and ends the run,
+// since the steps after it would never come.
+struct reference_run {
+    std::vector<plot_segment> segments;
+    int stuck = -1; // the streamline that stopped moving, -1 for none
+};
+
+reference_run reference_trace(float scale) {
+    reference_run run;
+    const double s = scale;
+    auto d = [](float f) { return static_cast<double>(f); };
+    long k = 0;
+    int line = 0;
+    float y0 = static_cast<float>(-90.0 / s);
+    while (d(y0) < 90.0 / s) {
+        float y = y0, x = static_cast<float>(-150.0 / s);
+        float p0x = x, p0y = y;
+        while (d(x) < 150.0 / s) {
+            field_velocity(x, y);
+            const double vx = flow_model.field_vel->ve[0], vy = flow_model.field_vel->ve[1];
+            if (k % 128 == 0) {
+                const float p1x = static_cast<float>(d(x) + vx),
+                            p1y = static_cast<float>(d(y) + vy);
+                run.segments.push_back({line, p0x, p0y, p1x, p1y});
+                p0x = p1x;
+                p0y = p1y;
+            }
+            k = k + 1;
+            const float nx = static_cast<float>(d(x) + vx / 32.0);
+            const float ny = static_cast<float>(d(y) + vy / 32.0);
+            if (nx == x && ny == y) {
+                run.stuck = line;
+                return run;
+            }
+            x = nx;
+            y = ny;
+        }
+        y0 = static_cast<float>(d(y0) + 10.0);
+        line++;
+    }
+    return run;
+}
+
+bool same(const plot_segment &a, const plot_segment &b) {
+    return a.streamline == b.streamline && a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 &&
+           a.y1 == b.y1;
+}
+
+struct uniform_case {
+    const char *device;
+    float scale;
+    int streamlines;
+    size_t segments;
+    float lowest_seed, highest_seed;
+    float left_edge;
+};
+
+class uniform_stream : public tracer, public ::testing::WithParamInterface<uniform_case> {};
+
+// With the velocity (1, 0) every streamline is a chain of segments along its seed's y,
+// starting at the seed, each starting where the one before ended.
+TEST_P(uniform_stream, seeds_counts_and_chains) {
+    const uniform_case &c = GetParam();
+    uniform_field();
+    const auto segments = trace(c.scale);
+    EXPECT_EQ(segments.size(), c.segments);
+    const streamlines lines = by_streamline(segments);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(c.streamlines));
+    EXPECT_EQ(lines.begin()->second.front().y0, c.lowest_seed);
+    EXPECT_EQ(lines.rbegin()->second.front().y0, c.highest_seed);
+    int expected = 0;
+    for (const auto &[index, line] : lines) {
+        EXPECT_EQ(index, expected++);
+        const float y0 = line.front().y0;
+        EXPECT_EQ(line.front().x0, c.left_edge);
+        for (size_t i = 0; i < line.size(); i++) {
+            EXPECT_EQ(line[i].y0, y0);
+            EXPECT_EQ(line[i].y1, y0);
+            if (i == 0) continue;
+            EXPECT_EQ(line[i].x0, line[i - 1].x1);
+            EXPECT_EQ(line[i].x1 - line[i].x0, 4.0f) << index << " " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    devices, uniform_stream,
+    ::testing::Values(uniform_case{"screen", 0.8f, 23, 2157, -112.5f, 107.5f, -187.5f},
+                      uniform_case{"postscript", 1.0f, 18, 1350, -90.0f, 80.0f, -150.0f},
+                      uniform_case{"pdf", 1.2807f, 15, 879, -70.27407f, 69.72593f, -117.12345f}),
+    [](const auto &param) { return std::string(param.param.device); });
+
+TEST_F(tracer, uniform_postscript_ends) {
+    uniform_field();
+    for (const auto &[index, line] : by_streamline(trace(1.0f))) {
+        const float y0 = -90.0f + 10.0f * static_cast<float>(index);
+        ASSERT_EQ(line.size(), 75u);
+        EXPECT_EQ(line.front().x0, -150.0f);
+        EXPECT_EQ(line.front().x1, -149.0f);
+        EXPECT_EQ(line.back().x0, 143.0f);
+        EXPECT_EQ(line.back().x1, 147.0f);
+        EXPECT_EQ(line.front().y0, y0);
+    }
+}
+
+// 12000 steps per streamline leave 96 over a multiple of 128: the first segments fall at
+// steps 0, 32, 64, 96, 0, ... and those starting at 96 draw one segment fewer.
+TEST_F(tracer, uniform_screen_rhythm) {
+    uniform_field();
+    const streamlines lines = by_streamline(trace(0.8f));
+    for (const auto &[index, line] : lines) {
+        const float first_step = static_cast<float>(32 * (index % 4));
+        EXPECT_EQ(line.front().x1, -187.5f + first_step / 32.0f + 1.0f) << index;
+        EXPECT_EQ(line.size(), index % 4 == 3 ? 93u : 94u) << index;
+    }
+    const plot_segment &second = lines.at(1).front();
+    EXPECT_EQ(second.x0, -187.5f);
+    EXPECT_EQ(second.y0, -102.5f);
+    EXPECT_EQ(second.x1, -185.5f);
+    EXPECT_EQ(lines.at(2).back().x1, 187.5f);
+}
+
+TEST_F(tracer, uniform_pdf_ends) {
+    uniform_field();
+    const streamlines lines = by_streamline(trace(1.2807f));
+    for (const auto &[index, line] : lines) EXPECT_TRUE(line.size() == 58 || line.size() == 59);
+    EXPECT_EQ(lines.at(1).back().x1, 117.62655f);
+}
+
+// A source placed on the first seed makes its first velocity 0/0: the streamline draws
+// one segment towards a point that is not a number and ends; the next seed starts as
+// usual.
+TEST_F(tracer, not_a_number_ends_one_streamline) {
+    uniform_field();
+    flow_model.control_points->me[0][0] = -150.0;
+    flow_model.control_points->me[0][1] = -90.0;
+    flow_model.source_strengths->ve[0] = 1.0;
+    const streamlines lines = by_streamline(trace(1.0f));
+    ASSERT_EQ(lines.size(), 18u);
+    const auto &hit = lines.at(0);
+    ASSERT_EQ(hit.size(), 1u);
+    EXPECT_EQ(hit[0].x0, -150.0f);
+    EXPECT_TRUE(std::isnan(hit[0].x1));
+    // It took one step, so the next streamline starts one step past a multiple of 128.
+    EXPECT_EQ(lines.at(1).front().x0, -150.0f);
+    EXPECT_GT(lines.at(1).front().x1, -150.0f + 126.0f / 32.0f);
+    EXPECT_GT(lines.at(1).back().x1, 140.0f);
+}
+
+// Where no streamline stops, the bounds change nothing: the segments are the plain
+// steps', bit for bit.
+TEST_F(tracer, bounds_leave_streamlines_that_reach_the_edge) {
+    solve_sample("square.mt");
+    for (float scale : {0.8f, 1.2807f}) {
+        const auto segments = trace(scale);
+        const reference_run plain = reference_trace(scale);
+        ASSERT_EQ(plain.stuck, -1);
+        ASSERT_EQ(segments.size(), plain.segments.size()) << scale;
+        for (size_t i = 0; i < segments.size(); i++)
+            ASSERT_TRUE(same(segments[i], plain.segments[i])) << scale << " " << i;
+    }
+}
+
+// The square is symmetric about the x axis and the PostScript seed y0 = 0 runs straight
+// at its front: in float arithmetic the point stops moving at x = -33.87, short of the
+// body. The plain steps show that the point no longer moves; the tracer ends that
+// streamline having drawn what the plain steps draw, plus segments towards the one P1 of
+// the stopped point, and traces every other seed to the right edge.
+TEST_F(tracer, stagnation_streamline_is_ended) {
+    solve_sample("square.mt");
+    const auto segments = trace(1.0f);
+    const reference_run plain = reference_trace(1.0f);
+    ASSERT_EQ(plain.stuck, 9);
+    const streamlines lines = by_streamline(segments), ref = by_streamline(plain.segments);
+    ASSERT_EQ(lines.size(), 18u);
+    for (int i = 0; i < 9; i++) {
+        ASSERT_EQ(lines.at(i).size(), ref.at(i).size()) << i;
+        for (size_t j = 0; j < ref.at(i).size(); j++)
+            EXPECT_TRUE(same(lines.at(i)[j], ref.at(i)[j])) << i << " " << j;
+    }
+    const auto &stopped = lines.at(9), &stopped_ref = ref.at(9);
+    ASSERT_GE(stopped.size(), stopped_ref.size());
+    for (size_t j = 0; j < stopped.size(); j++) {
+        if (j < stopped_ref.size()) {
+            EXPECT_TRUE(same(stopped[j], stopped_ref[j])) << j;
+        } else {
+            EXPECT_EQ(stopped[j].x1, stopped.back().x1);
+            EXPECT_EQ(stopped[j].y1, stopped.back().y1);
+        }
+        EXPECT_LT(stopped[j].x1, -20.0f);
+    }
+    for (const auto &[index, line] : lines) {
+        if (index == 9) continue;
+        EXPECT_GT(line.back().x1, 140.0f) << index;
+    }
+}
+
+// With the free stream pointing left no streamline reaches the right edge. On a body of
+// 1000 nodes, wide enough that the streamlines first run some way left of the window,
+// each ends on its way left: none ever moves right of its seed.
+TEST_F(tracer, negative_vx_streamlines_end) {
+    solve(write_contour("wide.mt", circle_nodes(1000, 60.0)), -1.0);
+    for (float scale : {0.8f, 1.0f, 1.2807f}) {
+        const auto segments = trace(scale);
+        const streamlines lines = by_streamline(segments);
+        EXPECT_GE(lines.size(), 10u) << scale;
+        const float left = static_cast<float>(-150.0 / static_cast<double>(scale));
+        for (const plot_segment &s : segments) {
+            EXPECT_LE(s.x0, left);
+            EXPECT_LT(s.x1, left);
+        }
+    }
+}
+
+} // namespace
