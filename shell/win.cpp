@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTranslator>
+#include <QWindow>
 
 #include <algorithm>
 #include <clocale>
@@ -349,6 +350,12 @@ BOOL ShowWindow(HWND window, int command) {
         window->widget->show();
         window->widget->raise();
         window->widget->activateWindow();
+        // Qt keeps a hidden window as the focus window while no other takes the focus,
+        // and then ignores the request; the widgets' active window is set here instead.
+        const QWindow *handle = window->widget->windowHandle();
+        if (handle && QGuiApplication::focusWindow() == handle &&
+            QApplication::activeWindow() != window->widget)
+            QApplication::setActiveWindow(window->widget);
     }
     return was_visible;
 }

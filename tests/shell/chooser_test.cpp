@@ -19,7 +19,6 @@ namespace {
 
 class chooser_test : public ::testing::Test {
   protected:
-    void SetUp() override { test_app(); }
     void TearDown() override { cancel_modal_waits(); }
     scratch_cwd cwd;
     char buffer[128] = "caller's text";
@@ -51,7 +50,8 @@ QStringList listed_names(QFileDialog *chooser) {
     if (!view) return names;
     // The folder is read in the background: wait for the two matching files, then a bit
     // longer for anything else that would be listed.
-    QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 2; }, 5000);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 2; }, 5000));
     QTest::qWait(100);
     const QModelIndex root = view->rootIndex();
     for (int i = 0; i < view->model()->rowCount(root); i++) {

@@ -18,18 +18,31 @@
 #include <memory>
 #include <string>
 
-// The one QApplication of a test program, prepared by win_init as the program's is.
-// Under the tests' environment LC_ALL names pt_BR.UTF-8 (its files built beside the
-// tests), so QApplication sets a decimal comma unless win_init puts it back.
-inline void test_app() {
-    static int argc = 1;
-    static char name[] = "calverin_test";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
-    if (app) return;
-    app = std::make_unique<QApplication>(argc, argv);
-    ASSERT_EQ(win_init(), 0);
-}
+// The one QApplication of a test program, prepared by win_init as the program's is, on
+// Qt's offscreen platform. The tests run under a Brazilian Portuguese locale of their own
+// (built beside them, CALVERIN_TEST_LOCALES), so that QApplication sets a decimal comma
+// unless win_init puts the full stop back; without it they run in the C locale.
+class qt_environment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (QDir(QStringLiteral(CALVERIN_TEST_LOCALES "/pt_BR.UTF-8")).exists()) {
+            qputenv("LOCPATH", CALVERIN_TEST_LOCALES);
+            qputenv("LC_ALL", "pt_BR.UTF-8");
+        }
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        ASSERT_EQ(win_init(), 0);
+    }
+    void TearDown() override { app_.reset(); }
+
+  private:
+    int argc_ = 1;
+    char name_[16] = "calverin_test";
+    char *argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+inline ::testing::Environment *const qt_env =
+    ::testing::AddGlobalTestEnvironment(new qt_environment);
 
 // A scratch folder that is also the current directory while it lives; the directory
 // before comes back afterwards.
@@ -89,7 +102,8 @@ inline BOOL capturing_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
     return current_proc(dialog, message, wparam, lparam);
 }
 
-inline INT_PTR run_dialog(DLGPROC proc, int template_id, std::function<void(HWND)> steps) {
+inline INT_PTR run_dialog(DLGPROC proc, int template_id, std::function<void(HWND)> steps,
+                          LPARAM init = 0) {
     current_proc = proc;
     current_dialog = nullptr;
     QTimer::singleShot(0, [steps] {
@@ -99,7 +113,7 @@ inline INT_PTR run_dialog(DLGPROC proc, int template_id, std::function<void(HWND
         steps(dialog);
         EndDialog(dialog, stray_result);
     });
-    return DialogBoxParamA(GetModuleHandleA(nullptr), template_id, nullptr, capturing_proc, 0);
+    return DialogBoxParamA(GetModuleHandleA(nullptr), template_id, nullptr, capturing_proc, init);
 }
 
 // The centre of a widget, in its own coordinates.

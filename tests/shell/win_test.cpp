@@ -1,0 +1,269 @@
+// win_test.cpp -- the window layer: template 100 rendered in dialog units, user input turned
+// into the messages a dialog procedure gets, and the calls the dialog relies on.
+#include "shell/resource.h"
+#include "shell_fixture.h"
+
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct message {
+    UINT what;
+    int id;    // low word of wparam, for WM_COMMAND
+    UINT code; // high word of wparam, for WM_COMMAND
+    LPARAM lparam;
+    bool operator==(const message &) const = default;
+};
+std::vector<message> received;
+
+// Records every message and handles none but WM_INITDIALOG, so that the layer's own
+// behaviour shows: nothing ends the dialog but the test.
+BOOL recording_proc(HWND, UINT what, WPARAM wparam, LPARAM lparam) {
+    const bool command = what == WM_COMMAND;
+    received.push_back({what, command ? static_cast<int>(LOWORD(wparam)) : 0,
+                        command ? HIWORD(wparam) : 0u, lparam});
+    return what == WM_INITDIALOG;
+}
+
+message command(HWND dialog, int id, UINT code) {
+    return {WM_COMMAND, id, code, reinterpret_cast<LPARAM>(GetDlgItem(dialog, id))};
+}
+
+class win_test : public ::testing::Test {
+  protected:
+    void SetUp() override { received.clear(); }
+    void TearDown() override { cancel_modal_waits(); }
+
+    // Runs template 100 over the recording procedure with steps inside its loop.
+    INT_PTR run(std::function<void(HWND)> steps, LPARAM init = 0) {
+        return run_dialog(recording_proc, IDD_MAIN, std::move(steps), init);
+    }
+};
+
+// Messages received since the mark, for the steps of one case.
+std::vector<message> since(size_t mark) {
+    return {received.begin() + static_cast<long>(mark), received.end()};
+}
+
+TEST_F(win_test, creation_sends_initdialog_and_returns_the_end_result) {
+    HWND seen = nullptr;
+    const INT_PTR result = run(
+        [&](HWND dialog) {
+            seen = dialog;
+            ASSERT_FALSE(received.empty());
+            EXPECT_EQ(received.front().what, WM_INITDIALOG);
+            EXPECT_EQ(received.front().lparam, 42);
+            EXPECT_EQ(GetActiveWindow(), dialog);
+            EXPECT_TRUE(EndDialog(dialog, 7));
+            EXPECT_FALSE(EndDialog(dialog, 8)); // ended once
+        },
+        42);
+    EXPECT_EQ(result, 7);
+    EXPECT_NE(seen, nullptr);
+    EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), 999, nullptr, recording_proc, 0), -1);
+    EXPECT_EQ(DialogBoxParamA(GetModuleHandleA("other.dll"), IDD_MAIN, nullptr, recording_proc, 0),
+              -1);
+}
+
+// The template in pixels by the dialog-unit rule of the font Qt resolved: caption, size,
+// places, texts with their accents, and the focus on the first tab stop.
+TEST_F(win_test, template_is_laid_out_in_dialog_units) {
+    run([](HWND dialog) {
+        QWidget *w = win_widget(dialog);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("calverin"));
+        const QFontInfo font(w->font());
+        EXPECT_EQ(font.pointSize(), 8);
+        EXPECT_TRUE(font.exactMatch() || !font.family().isEmpty());
+        const QFontMetrics metrics(w->font());
+        const int bx = (metrics.horizontalAdvance(QStringLiteral(
+                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                            26 +
+                        1) /
+                       2;
+        const int by = metrics.height();
+        auto px = [](int units, int base, int div) { return (units * base + div / 2) / div; };
+        EXPECT_EQ(w->size(), QSize(px(195, bx, 4), px(111, by, 8)));
+        EXPECT_EQ(win_widget(GetDlgItem(dialog, IDCANCEL))->geometry(),
+                  QRect(px(7, bx, 4), px(92, by, 8), px(89, bx, 4), px(14, by, 8)));
+        EXPECT_EQ(win_widget(GetDlgItem(dialog, IDC_PDF))->geometry(),
+                  QRect(px(103, bx, 4), px(73, by, 8), px(75, bx, 4), px(10, by, 8)));
+
+        char text[128];
+        const std::vector<std::pair<int, std::string>> texts = {
+            {IDCANCEL, "Sair"},
+            {IDC_BROWSE, "Procurar..."},
+            {IDC_FILE_NAME, ""},
+            {103, "Arquivo de entrada"},
+            {IDC_PLOT, "Plotar..."},
+            {IDC_SCREEN, "Monitor de vídeo"},
+            {IDC_POSTSCRIPT, "Arquivo PostScript"},
+            {IDC_PDF, "Arquivo pdf"},
+            {108, "Saída"},
+            {IDC_VX, ""},
+            {IDC_VY, ""},
+            {111, "Vx"},
+            {112, "Vy"},
+            {113, "Velocidade ao longe"}};
+        for (const auto &[id, expected] : texts) {
+            EXPECT_EQ(GetDlgItemTextA(dialog, id, text, sizeof text), expected.size()) << id;
+            EXPECT_EQ(std::string(text), expected) << id;
+        }
+        EXPECT_EQ(QApplication::focusWidget(), win_widget(GetDlgItem(dialog, IDCANCEL)));
+    });
+}
+
+// Tab walks the WS_TABSTOP controls in template order; the radio buttons are no stops.
+TEST_F(win_test, tab_order_is_template_order) {
+    run([](HWND dialog) {
+        const std::vector<int> order = {IDC_BROWSE, IDC_PLOT, IDC_VX, IDC_VY, IDCANCEL};
+        for (const int id : order) {
+            press(win_widget(dialog), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), win_widget(GetDlgItem(dialog, id))) << id;
+        }
+    });
+}
+
+// Clicks, keys and the close box arrive as the messages a dialog manager sends.
+TEST_F(win_test, input_arrives_as_messages) {
+    run([](HWND dialog) {
+        QWidget *w = win_widget(dialog);
+        size_t mark = received.size();
+        click_control(dialog, IDCANCEL);
+        EXPECT_EQ(since(mark), std::vector<message>{command(dialog, IDCANCEL, BN_CLICKED)});
+
+        mark = received.size();
+        press(w, Qt::Key_Escape);
+        EXPECT_EQ(since(mark), std::vector<message>{command(dialog, IDCANCEL, BN_CLICKED)});
+
+        // Enter on a push button presses it; Enter in an edit field is IDOK, with no
+        // control behind it (the template has none with that identifier).
+        mark = received.size();
+        press(w, Qt::Key_Tab);
+        press(w, Qt::Key_Return);
+        EXPECT_EQ(since(mark), std::vector<message>{command(dialog, IDC_BROWSE, BN_CLICKED)});
+
+        mark = received.size();
+        click_control(dialog, IDC_VX);
+        type(w, "7");
+        press(w, Qt::Key_Enter);
+        EXPECT_EQ(since(mark), (std::vector<message>{command(dialog, IDC_VX, EN_CHANGE),
+                                                     {WM_COMMAND, IDOK, BN_CLICKED, 0}}));
+
+        // The radio buttons lie inside the group box "Saída", created after them.
+        mark = received.size();
+        SendDlgItemMessageA(dialog, IDC_SCREEN, BM_SETCHECK, BST_CHECKED, 0);
+        click_control(dialog, IDC_POSTSCRIPT);
+        click_control(dialog, IDC_PDF);
+        EXPECT_EQ(since(mark), (std::vector<message>{command(dialog, IDC_POSTSCRIPT, BN_CLICKED),
+                                                     command(dialog, IDC_PDF, BN_CLICKED)}));
+        EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_SCREEN, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_POSTSCRIPT, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_PDF, BM_GETCHECK, 0, 0), BST_CHECKED);
+
+        // A disabled control sends nothing.
+        mark = received.size();
+        EXPECT_FALSE(EnableWindow(GetDlgItem(dialog, IDC_BROWSE), false));
+        click_control(dialog, IDC_BROWSE);
+        EXPECT_TRUE(EnableWindow(GetDlgItem(dialog, IDC_BROWSE), true));
+        EXPECT_TRUE(since(mark).empty());
+
+        // The close box only asks: the procedure does not handle WM_CLOSE, so the
+        // dialog stays.
+        mark = received.size();
+        w->close();
+        EXPECT_EQ(since(mark), (std::vector<message>{{WM_CLOSE, 0, 0, 0}}));
+        EXPECT_TRUE(w->isVisible());
+    });
+}
+
+TEST_F(win_test, set_text_reports_en_change_before_it_returns) {
+    run([](HWND dialog) {
+        size_t mark = received.size();
+        EXPECT_TRUE(SetDlgItemTextA(dialog, IDC_VX, "2.5"));
+        EXPECT_EQ(since(mark), std::vector<message>{command(dialog, IDC_VX, EN_CHANGE)});
+        // Setting the same text again is a change too, as on an edit control.
+        mark = received.size();
+        SetDlgItemTextA(dialog, IDC_VX, "2.5");
+        EXPECT_EQ(since(mark).size(), 1u);
+        // A static control reports nothing.
+        mark = received.size();
+        EXPECT_TRUE(SetDlgItemTextA(dialog, IDC_FILE_NAME, "/tmp/perfil.mt"));
+        EXPECT_TRUE(since(mark).empty());
+        EXPECT_FALSE(SetDlgItemTextA(dialog, 999, "x"));
+    });
+}
+
+// GetDlgItemTextA cuts the text to size - 1 bytes and always terminates it.
+TEST_F(win_test, get_text_cuts_to_the_buffer) {
+    run([](HWND dialog) {
+        const std::string long_text(200, '9');
+        SetDlgItemTextA(dialog, IDC_VX, long_text.c_str());
+        char buffer[128];
+        std::memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(GetDlgItemTextA(dialog, IDC_VX, buffer, sizeof buffer), 127u);
+        EXPECT_EQ(std::string(buffer), long_text.substr(0, 127));
+        EXPECT_EQ(GetDlgItemTextA(dialog, 999, buffer, sizeof buffer), 0u);
+        EXPECT_STREQ(buffer, "");
+    });
+}
+
+TEST_F(win_test, show_window_hides_and_shows_the_dialog) {
+    run([](HWND dialog) {
+        QWidget *w = win_widget(dialog);
+        EXPECT_TRUE(ShowWindow(dialog, SW_HIDE));
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_FALSE(ShowWindow(dialog, SW_SHOW));
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_EQ(GetActiveWindow(), dialog);
+        // The keyboard reaches it again.
+        const size_t mark = received.size();
+        press(w, Qt::Key_Escape);
+        EXPECT_EQ(since(mark), std::vector<message>{command(dialog, IDCANCEL, BN_CLICKED)});
+    });
+}
+
+TEST_F(win_test, message_box_and_beep) {
+    run([](HWND dialog) {
+        bool seen = false;
+        on_next_modal([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("calverin"));
+            EXPECT_EQ(box->text(), QStringLiteral("a <b>não</b> é negrito"));
+            EXPECT_EQ(box->icon(), QMessageBox::Critical);
+            press(box, Qt::Key_Return);
+        });
+        EXPECT_EQ(MessageBoxA(dialog, "a <b>não</b> é negrito", "calverin", MB_OK | MB_ICONERROR),
+                  IDOK);
+        EXPECT_TRUE(seen);
+        const int before = win_beep_count();
+        EXPECT_TRUE(MessageBeep(0xFFFFFFFF));
+        EXPECT_EQ(win_beep_count(), before + 1);
+    });
+}
+
+// QApplication takes every locale category from the environment; win_init puts the
+// numbers back to the C locale so that atof reads a full stop.
+TEST_F(win_test, numbers_read_with_a_full_stop_under_a_comma_locale) {
+    const char *ctype = std::setlocale(LC_CTYPE, nullptr);
+    if (!ctype || std::string(ctype) != "pt_BR.UTF-8")
+        GTEST_SKIP() << "no pt_BR.UTF-8 locale beside the tests (LC_CTYPE " << (ctype ? ctype : "?")
+                     << ")";
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+    EXPECT_EQ(std::atof("2.5e1"), 25.0);
+    EXPECT_EQ(std::atof("1,5"), 1.0);
+}
+
+} // namespace
