@@ -1,0 +1,210 @@
+// layer_test.cpp -- the display list of a plot run: page, windows, labels, ticks, texts,
+// body and segments on each device, and the layer's order of operations.
+#include "plot/layer.h"
+#include "plot_fixture.h"
+
+#include <algorithm>
+
+namespace {
+
+class display : public plot_test_base {
+  protected:
+    // One plot run into a file; the list stays for inspection.
+    const display_list &run(int device, const std::string &title = "contorno.mt") {
+        EXPECT_EQ(plot_flow(device, title.c_str()), plot_ok) << plot_last_error();
+        return layer_display();
+    }
+};
+
+std::vector<std::string> texts_where(const display_list &d, bool (*keep)(const display_text &)) {
+    std::vector<std::string> out;
+    for (const display_text &t : d.texts)
+        if (keep(t)) out.push_back(t.text);
+    return out;
+}
+
+// Labels stand below the axis system (x, centred) and left of it (y, right-justified).
+bool x_label(const display_text &t) {
+    return t.y > 1800 && t.y < 1900 && t.angle == 0;
+}
+bool y_label(const display_text &t) {
+    return t.justify == 1.0;
+}
+
+struct window_case {
+    int device;
+    float x_from, y_from;
+    std::vector<std::string> x_labels, y_labels;
+    double unit; // page units per plane unit
+};
+
+class windows : public display, public ::testing::WithParamInterface<window_case> {};
+
+TEST_P(windows, window_labels_and_scale) {
+    const window_case &c = GetParam();
+    uniform_field();
+    const display_list &d = run(c.device);
+    ASSERT_TRUE(d.has_axes);
+    EXPECT_EQ(d.axes.x, 320);
+    EXPECT_EQ(d.axes.y, 1800);
+    EXPECT_EQ(d.axes.length_x, 2500);
+    EXPECT_EQ(d.axes.length_y, 1500);
+    EXPECT_EQ(d.axes.x_from, c.x_from);
+    EXPECT_EQ(d.axes.x_to, -c.x_from);
+    EXPECT_EQ(d.axes.y_from, c.y_from);
+    EXPECT_EQ(d.axes.y_to, -c.y_from);
+    EXPECT_EQ(texts_where(d, x_label), c.x_labels);
+    std::vector<std::string> y_bottom_up = texts_where(d, y_label);
+    EXPECT_EQ(y_bottom_up, c.y_labels);
+
+    // The first and last x labels stand at the axis system's ends.
+    std::vector<double> label_x;
+    for (const display_text &t : d.texts)
+        if (x_label(t)) label_x.push_back(t.x);
+    ASSERT_FALSE(label_x.empty());
+    EXPECT_DOUBLE_EQ(label_x.front(), 320);
+    EXPECT_NEAR(label_x.back(), 2820, 1e-3);
+
+    // One scale on both axes: a unit square stays square.
+    double x0, y0, x1, y1;
+    page_of_plane(d, 0, 0, x0, y0);
+    page_of_plane(d, 1, 1, x1, y1);
+    EXPECT_NEAR(x1 - x0, c.unit, 0.005);
+    EXPECT_NEAR(y0 - y1, c.unit, 0.005);
+}
+
+const std::vector<std::string> postscript_x = {"-150", "-130", "-110", "-90", "-70", "-50",
+                                               "-30",  "-10",  "10",   "30",  "50",  "70",
+                                               "90",   "110",  "130",  "150"};
+const std::vector<std::string> postscript_y = {"-90.0", "-70.0", "-50.0", "-30.0", "-10.0",
+                                               "10.0",  "30.0",  "50.0",  "70.0",  "90.0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    devices, windows,
+    ::testing::Values(window_case{device_postscript, -150.0f, -90.0f, postscript_x, postscript_y,
+                                  8.33},
+                      // The screen's window; the PNG device draws the screen's picture into a file.
+                      window_case{device_png,
+                                  -187.5f,
+                                  -112.5f,
+                                  {"-188", "-163", "-138", "-113", "-88", "-63", "-38", "-13", "13",
+                                   "38", "63", "88", "113", "138", "163", "188"},
+                                  {"-112.5", "-87.5", "-62.5", "-37.5", "-12.5", "12.5", "37.5",
+                                   "62.5", "87.5", "112.5"},
+                                  6.67},
+                      window_case{device_pdf,
+                                  -117.12345f,
+                                  -70.27407f,
+                                  {"-117", "-102", "-86", "-70", "-55", "-39", "-23", "-8", "8",
+                                   "23", "39", "55", "70", "86", "102", "117"},
+                                  {"-70.3", "-54.7", "-39.0", "-23.4", "-7.8", "7.8", "23.4",
+                                   "39.0", "54.7", "70.3"},
+                                  10.67},
+                      // The SVG page is the PostScript page.
+                      window_case{device_svg, -150.0f, -90.0f, postscript_x, postscript_y, 8.33}),
+    [](const auto &param) { return std::to_string(param.param.device); });
+
+// Frame, axis titles, title block and ten ticks between labels on all four sides.
+TEST_F(display, frame_titles_and_ticks) {
+    uniform_field();
+    const std::string path = "/dados/perfis/asa #2 ação.mt";
+    const display_list &d = run(device_postscript, path);
+    EXPECT_EQ(d.font, "Times");
+
+    const display_line &frame = d.lines.front();
+    EXPECT_FALSE(frame.plane);
+    EXPECT_TRUE(frame.closed);
+    EXPECT_EQ(frame.x, (std::vector<double>{0, 2969, 2969, 0}));
+    EXPECT_EQ(frame.y, (std::vector<double>{0, 0, 2099, 2099}));
+
+    int x_ticks = 0, y_ticks = 0, long_ticks = 0;
+    for (const display_line &l : d.lines) {
+        if (l.plane || l.closed || l.x.size() != 2) continue;
+        const double len = std::hypot(l.x[1] - l.x[0], l.y[1] - l.y[0]);
+        (l.x[0] == l.x[1] ? x_ticks : y_ticks)++;
+        if (len > 20) long_ticks++;
+    }
+    EXPECT_EQ(x_ticks, 2 * (15 * 10 + 1)); // bottom and top
+    EXPECT_EQ(y_ticks, 2 * (9 * 10 + 1));  // left and right
+    EXPECT_EQ(long_ticks, 2 * (16 + 10));
+
+    const display_text *x_name = nullptr, *y_name = nullptr, *title = nullptr;
+    int above = 0;
+    for (const display_text &t : d.texts) {
+        if (t.text == "Eixo X") x_name = &t;
+        if (t.text == "Eixo Y") y_name = &t;
+        if (t.y < 300) {
+            above++;
+            title = &t;
+        }
+    }
+    ASSERT_TRUE(x_name && y_name && title);
+    EXPECT_GT(x_name->y, 1800);
+    EXPECT_DOUBLE_EQ(x_name->x, 1570);
+    EXPECT_LT(y_name->x, 320);
+    EXPECT_EQ(y_name->angle, 90);
+    EXPECT_DOUBLE_EQ(y_name->y, 1050);
+    EXPECT_EQ(above, 1); // lines 1, 2 and 4 of the title block are empty
+    EXPECT_EQ(title->text, path);
+    EXPECT_DOUBLE_EQ(title->x, 1570);
+}
+
+// The body is the closed outline of every node, as floats; the segments follow it.
+TEST_F(display, body_of_1000_nodes_and_segments) {
+    const node_list nodes = circle_nodes(1000, 25.0);
+    solve(write_contour("mil.mt", nodes));
+    const display_list &d = run(device_pdf);
+    const auto body =
+        std::find_if(d.lines.begin(), d.lines.end(), [](const display_line &l) { return l.plane; });
+    ASSERT_NE(body, d.lines.end());
+    EXPECT_TRUE(body->closed);
+    ASSERT_EQ(body->x.size(), 1000u);
+    for (size_t i = 0; i < nodes.size(); i++) {
+        EXPECT_EQ(body->x[i], static_cast<double>(static_cast<float>(nodes[i].first)));
+        EXPECT_EQ(body->y[i], static_cast<double>(static_cast<float>(nodes[i].second)));
+    }
+    const std::vector<plot_segment> &segments = plot_last_segments();
+    ASSERT_EQ(static_cast<size_t>(d.lines.end() - body - 1), segments.size());
+    for (size_t i = 0; i < segments.size(); i++) {
+        const display_line &l = body[static_cast<std::ptrdiff_t>(i) + 1];
+        EXPECT_TRUE(l.plane && !l.closed);
+        EXPECT_EQ(l.x, (std::vector<double>{segments[i].x0, segments[i].x1}));
+        EXPECT_EQ(l.y, (std::vector<double>{segments[i].y0, segments[i].y1}));
+    }
+}
+
+// Plane drawing before graf has no axis system to go into and is dropped, as is
+// drawing after disfin; the settings of one run do not reach the next.
+TEST_F(display, layer_levels) {
+    const float x[2] = {0, 1}, y[2] = {0, 1};
+    metafl("post");
+    ASSERT_EQ(disini(), plot_ok) << layer_error();
+    titlin("um", 1);
+    curve(x, y, 2);
+    graf(-1, 1, -1, 1, -1, 1, -1, 1);
+    curve(x, y, 2);
+    title();
+    ASSERT_EQ(disfin(), plot_ok) << layer_error();
+    curve(x, y, 2);
+    const display_list &d = layer_display();
+    EXPECT_EQ(std::count_if(d.lines.begin(), d.lines.end(),
+                            [](const display_line &l) { return l.plane; }),
+              1);
+    EXPECT_EQ(layer_output(), "dislin.psc");
+
+    ASSERT_EQ(disini(), plot_ok);
+    graf(-1, 1, -1, 1, -1, 1, -1, 1);
+    title();
+    ASSERT_EQ(disfin(), plot_ok);
+    for (const display_text &t : layer_display().texts) EXPECT_NE(t.text, "um");
+    EXPECT_EQ(layer_output(), "dislin_1.psc");
+}
+
+TEST_F(display, unknown_device_keyword) {
+    metafl("xwin");
+    EXPECT_EQ(disini(), plot_err_device);
+    EXPECT_NE(layer_error().find("xwin"), std::string::npos);
+    metafl("post");
+}
+
+} // namespace
