@@ -221,12 +221,7 @@ std::vector<contour_node> ellipse_outline(double a, double b, int nodes) {
     out.reserve(static_cast<size_t>(nodes));
     for (int i = 0; i < nodes; i++) {
         const double angle = 2.0 * std::numbers::pi * i / nodes;
-        double c = std::cos(angle), s = std::sin(angle);
-        // cos(pi/2) in doubles is 6e-17, not 0: put the quarter points on the axes. No
-        // other angle of a contour of at most 1000 nodes comes within 1e-3 of them.
-        if (std::fabs(c) < 1e-12) c = 0.0;
-        if (std::fabs(s) < 1e-12) s = 0.0;
-        out.push_back({a * c, -b * s, 0}); // the minus makes it clockwise
+        out.push_back({a * std::cos(angle), -b * std::sin(angle), 0}); // minus: clockwise
     }
     return out;
 }

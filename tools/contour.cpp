@@ -1,6 +1,5 @@
 // contour.cpp -- calverin-contour: contour files from NACA digits, airfoil files, ellipses.
-// Exit status: 0 written, 1 the input gives no usable contour or the output fails, 2 bad
-// arguments. Nothing is written unless the whole contour was made and checked.
+// Exit status 0 written, 1 no usable contour or a failed write (nothing written), 2 usage.
 #include "airfoil.h"
 #include "outline.h"
 #include "solver/flow.h"

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int min_nodes = 3;
+constexpr double noise_floor = 1e-12; // relative to the outline's largest coordinate
 
 bool same_place(const contour_node &a, const contour_node &b) {
     return a.x == b.x && a.y == b.y;
@@ -185,14 +186,22 @@ int finish_outline(std::vector<contour_node> &nodes, const outline_fit &fit, out
     }
     const double cx = fit.centre ? xmin + (xmax - xmin) / 2.0 : 0.0;
     const double cy = fit.centre ? ymin + (ymax - ymin) / 2.0 : 0.0;
+    double size = 0.0; // the largest coordinate, in magnitude
     for (contour_node &p : nodes) {
         p.x = (p.x - cx) * fit.scale;
         p.y = (p.y - cy) * fit.scale;
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return fail(fault, outline_err_shape, p.line,
                         "a escala leva as coordenadas além do maior número representável");
-        p.x = round_written(p.x);
-        p.y = round_written(p.y);
+        size = std::max(size, std::max(std::fabs(p.x), std::fabs(p.y)));
+    }
+    // The text keeps nine digits, so a coordinate below noise_floor times the outline's
+    // size carries no information: it is the rounding noise of the source's arithmetic
+    // (cos(pi/2) is 6e-17 in doubles), and it is written as the zero it stands for.
+    const double tiny = noise_floor * size;
+    for (contour_node &p : nodes) {
+        p.x = std::fabs(p.x) < tiny ? 0.0 : round_written(p.x);
+        p.y = std::fabs(p.y) < tiny ? 0.0 : round_written(p.y);
     }
     drop_duplicates(nodes);
     if (int status = check_count(nodes, "arredondadas as coordenadas a 9 algarismos, ", fault);

@@ -46,7 +46,8 @@ double round_written(double v);
 // finish_outline: makes nodes a finished outline (see the design note). Takes the nodes
 // of a closed outline in either orientation, the closing duplicate of the first node
 // allowed at the end. Drops consecutive duplicates, places the nodes by fit, rounds them
-// with round_written, drops the duplicates that rounding made, checks the shape and
+// with round_written (a coordinate below 1e-12 times the largest one becomes 0), drops
+// the duplicates that rounding made, checks the shape and
 // reverses the order after node 0 when the nodes ran counter-clockwise. Returns
 // outline_ok; on failure returns outline_err_count or outline_err_shape with fault set
 // (its line from the nodes involved) and nodes in an unspecified state.

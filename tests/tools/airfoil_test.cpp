@@ -121,11 +121,11 @@ TEST(ellipse_outline, lies_on_the_ellipse_clockwise_from_the_x_axis) {
     ASSERT_EQ(nodes.size(), 48u);
     for (const contour_node &p : nodes)
         EXPECT_NEAR(p.x * p.x / (a * a) + p.y * p.y / (b * b), 1.0, 1e-15);
-    // The quarter points lie exactly on the axes.
+    // The quarter points lie on the axes, up to the rounding of cos and sin.
     const double quarters[4][2] = {{a, 0}, {0, -b}, {-a, 0}, {0, b}};
     for (int q = 0; q < 4; q++) {
-        EXPECT_EQ(nodes[static_cast<size_t>(12 * q)].x, quarters[q][0]);
-        EXPECT_EQ(nodes[static_cast<size_t>(12 * q)].y, quarters[q][1]);
+        EXPECT_NEAR(nodes[static_cast<size_t>(12 * q)].x, quarters[q][0], 1e-14);
+        EXPECT_NEAR(nodes[static_cast<size_t>(12 * q)].y, quarters[q][1], 1e-14);
     }
     EXPECT_LT(twice_area(nodes), 0.0);
     EXPECT_EQ(ellipse_outline(1.0, 1.0, 3).size(), 3u);

@@ -115,6 +115,23 @@ TEST(finish_outline, drops_nodes_that_rounding_makes_equal) {
     EXPECT_NE(fault.message.find("arredondadas"), std::string::npos) << fault.message;
 }
 
+// Coordinates far below the nine digits written, relative to the outline's size, are the
+// noise of the source's arithmetic and come out as zero; small outlines keep theirs.
+TEST(finish_outline, writes_rounding_noise_as_zero) {
+    nodes_t nodes = from_pairs({{25, 0}, {1.5e-15, -25}, {-25, 3e-15}, {-1e-15, 25}});
+    outline_fault fault;
+    ASSERT_EQ(finish_outline(nodes, as_is, fault), outline_ok) << fault.message;
+    EXPECT_EQ(nodes[1].x, 0.0);
+    EXPECT_EQ(nodes[2].y, 0.0);
+    EXPECT_FALSE(std::signbit(nodes[3].x));
+
+    nodes = from_pairs({{2.5e-15, 0}, {1.5e-27, -2.5e-15}, {-2.5e-15, 0}, {0, 2.5e-15}});
+    ASSERT_EQ(finish_outline(nodes, as_is, fault), outline_ok) << fault.message;
+    EXPECT_EQ(nodes[1].x, 0.0);
+    EXPECT_EQ(nodes[0].x, 2.5e-15);
+    EXPECT_EQ(nodes[1].y, -2.5e-15);
+}
+
 TEST(finish_outline, node_counts_from_3_to_1000) {
     auto polygon = [](int n) {
         nodes_t nodes;
