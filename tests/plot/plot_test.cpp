@@ -1,0 +1,151 @@
+// plot_test.cpp -- whole plot runs into files: PostScript, PDF, SVG and PNG as written, the
+// version naming across runs, and the failures a run reports instead of ending.
+#include "plot/layer.h"
+#include "plot/outfile.h"
+#include "plot_fixture.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <array>
+
+namespace {
+
+// Standard output of a shell command.
+std::string shell(const std::string &command) {
+    std::string out;
+    FILE *p = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf;
+    size_t got;
+    while ((got = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), got);
+    ::pclose(p);
+    return out;
+}
+
+class plot_files : public plot_test_base {
+  protected:
+    // A contour in a folder whose name needs every kind of care in the title.
+    std::string accented_contour() {
+        std::filesystem::create_directories(dir_ / "perfis ação #1");
+        return write_contour("perfis ação #1/círculo é.mt", circle_nodes(48, 25.0));
+    }
+};
+
+TEST_F(plot_files, postscript_page_labels_title_and_versions) {
+    const std::string path = accented_contour();
+    solve(path);
+    ASSERT_EQ(plot_flow(device_postscript, path.c_str()), plot_ok) << plot_last_error();
+    EXPECT_EQ(plot_last_output(), "dislin.psc");
+    const std::string first = read_file("dislin.psc");
+    ASSERT_EQ(first.rfind("%!PS", 0), 0u);
+
+    ASSERT_EQ(plot_flow(device_postscript, path.c_str()), plot_ok) << plot_last_error();
+    EXPECT_EQ(plot_last_output(), "dislin_1.psc");
+    EXPECT_EQ(read_file("dislin.psc"), first);
+
+    shell("ps2pdf dislin.psc page.pdf");
+    const std::string info = shell("pdfinfo page.pdf");
+    EXPECT_NE(info.find("Page size:       842 x 595 pts (A4)"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page rot:        0"), std::string::npos) << info;
+    // Pango draws "fi" as its ligature, which comes back as one character.
+    std::string text = shell("pdftotext -raw page.pdf -");
+    for (size_t at; (at = text.find("\xEF\xAC\x81")) != std::string::npos;)
+        text.replace(at, 3, "fi");
+    for (const char *label : {"-150", "-130", "150", "-90.0", "90.0", "Eixo X"})
+        EXPECT_NE(text.find(label), std::string::npos) << label << "\n" << text;
+    // The y axis title, turned a quarter, comes back word by word.
+    EXPECT_NE(text.find("Eixo\nY"), std::string::npos) << text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+}
+
+TEST_F(plot_files, pdf_page_font_labels_and_title) {
+    const std::string path = accented_contour();
+    solve(path);
+    ASSERT_EQ(plot_flow(device_pdf, path.c_str()), plot_ok) << plot_last_error();
+    EXPECT_EQ(plot_last_output(), "dislin.pdf");
+    const std::string info = shell("pdfinfo dislin.pdf");
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       842 x 595 pts (A4)"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page rot:        0"), std::string::npos) << info;
+    EXPECT_NE(shell("pdffonts dislin.pdf").find("NimbusRoman"), std::string::npos);
+    const std::string text = shell("pdftotext -raw dislin.pdf -");
+    for (const char *label : {"-117", "-102", "-8", "8", "117", "-70.3", "-7.8", "70.3"})
+        EXPECT_NE(text.find(label), std::string::npos) << label << "\n" << text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+
+    ASSERT_EQ(plot_flow(device_pdf, path.c_str()), plot_ok);
+    EXPECT_EQ(plot_last_output(), "dislin_1.pdf");
+}
+
+TEST_F(plot_files, svg_is_the_postscript_page) {
+    solve_sample("naca0012.mt");
+    ASSERT_EQ(plot_flow(device_svg, "naca0012.mt"), plot_ok) << plot_last_error();
+    EXPECT_EQ(plot_last_output(), "dislin.svg");
+    const std::string svg = read_file("dislin.svg");
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("width=\"842pt\" height=\"595pt\""), std::string::npos);
+}
+
+// The PNG holds the screen's picture on a white page. A body larger than the window
+// crosses the axis system's top and bottom: none of it may show outside, where only
+// the title block and the page frame are.
+TEST_F(plot_files, png_render_is_cut_at_the_axis_system) {
+    solve(write_contour("big.mt", circle_nodes(48, 200.0)));
+    ASSERT_EQ(plot_flow_to(device_png, "big.mt", "picture.png"), plot_ok) << plot_last_error();
+    EXPECT_EQ(plot_last_output(), "picture.png");
+    const QImage image("picture.png");
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.width(), 1485);
+    ASSERT_EQ(image.height(), 1050);
+    const double px = 1485.0 / page_width; // pixels per page unit
+    // A line one pixel wide may fall between two pixels and leave both grey.
+    auto dark = [&](double page_x, double page_y) {
+        return qGray(image.pixel(static_cast<int>(page_x * px), static_cast<int>(page_y * px))) <
+               200;
+    };
+    EXPECT_FALSE(dark(100, 100));
+    EXPECT_TRUE(dark(1, 1000)); // the page frame
+    int side = 0;               // the axis system's left side
+    for (double y = 300; y < 1800; y += 2) side += dark(319.5, y) || dark(320.5, y);
+    EXPECT_GT(side, 700);
+    // Above and below the axis system, away from the texts: white.
+    for (double y = 100; y < 290; y += 2)
+        for (double x = 340; x < 900; x += 2) ASSERT_FALSE(dark(x, y)) << x << "," << y;
+    for (double y = 1806; y < 1816; y += 2)
+        for (double x = 340; x < 2800; x += 2) ASSERT_FALSE(dark(x, y)) << x << "," << y;
+    // Inside, the body's outline and the streamlines are drawn.
+    int inside = 0;
+    for (double x = 330; x < 2810; x += 1)
+        if (dark(x, 1050)) inside++;
+    EXPECT_GT(inside, 2);
+}
+
+// The failures a run reports: nothing is drawn, field_vel is released, the process goes on.
+TEST_F(plot_files, failures_are_reported) {
+    EXPECT_EQ(plot_flow(device_pdf, "x"), plot_err_unsolved);
+    EXPECT_FALSE(plot_last_error().empty());
+
+    solve_sample("circle.mt");
+    EXPECT_EQ(plot_flow(7, "x"), plot_err_device);
+    EXPECT_FALSE(flow_model.field_vel);
+
+    std::filesystem::create_directory(dir_ / "gone");
+    std::filesystem::current_path(dir_ / "gone");
+    std::filesystem::remove(dir_ / "gone");
+    EXPECT_EQ(plot_flow(device_postscript, "x"), plot_err_output);
+    EXPECT_NE(plot_last_error().find("dislin.psc"), std::string::npos) << plot_last_error();
+    EXPECT_TRUE(plot_last_output().empty());
+    EXPECT_FALSE(flow_model.field_vel);
+    std::filesystem::current_path(dir_);
+
+    for (int v = 0; v <= 9999; v++) std::ofstream(version_name("dislin", "pdf", v));
+    EXPECT_EQ(plot_flow(device_pdf, "x"), plot_err_versions);
+    EXPECT_FALSE(flow_model.field_vel);
+
+    // And the next run works as ever.
+    EXPECT_EQ(plot_flow(device_postscript, "x"), plot_ok) << plot_last_error();
+    EXPECT_FALSE(flow_model.field_vel);
+}
+
+} // namespace
