@@ -250,12 +250,15 @@ int disini() {
         if (int status = render_available("memcairo", error); status != plot_ok)
             return fail(status, error);
     } else {
-        if (int status = render_available(dev->plplot, error); status != plot_ok)
-            return fail(status, error);
+        // The file first: a directory it cannot be created in is the error to report.
         const int status = layer.file_path.empty()
                                ? output_create_versioned(file_base, dev->ext, layer.out, error)
                                : output_create_named(layer.file_path, layer.out, error);
         if (status != plot_ok) return fail(status, error);
+        if (int absent = render_available(dev->plplot, error); absent != plot_ok) {
+            layer.out = output_file(); // removes the file
+            return fail(absent, error);
+        }
     }
     layer.level = level_open;
     return plot_ok;

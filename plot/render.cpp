@@ -14,11 +14,14 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -143,11 +146,23 @@ void draw(const display_list &d, int width, int height) {
     }
 }
 
-} // namespace
-
-int render_available(const char *plplot_device, std::string &error) {
+// The devices PLplot offers. The first PLplot call builds its table of drivers, and
+// ends the process when the current directory cannot be named (removed, or a path too
+// long for getcwd): that call then runs from the root directory, and the process goes
+// back to its own directory, named or not, right after.
+const std::vector<std::string> &known_devices() {
     static std::vector<std::string> known;
-    if (known.empty()) {
+    if (!known.empty()) return known;
+    char here_name[PATH_MAX];
+    int here = -1;
+    if (!::getcwd(here_name, sizeof here_name)) {
+        here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (here < 0 || ::chdir("/") != 0) {
+            if (here >= 0) ::close(here);
+            return known; // no device, rather than an ended process
+        }
+    }
+    {
         plplot_stream stream;
         int count = 128;
         std::vector<const char *> menus(static_cast<size_t>(count)),
@@ -156,6 +171,18 @@ int render_available(const char *plplot_device, std::string &error) {
         plgDevs(&menu_list, &name_list, &count);
         for (int i = 0; i < count; i++) known.emplace_back(names[static_cast<size_t>(i)]);
     }
+    if (here >= 0) {
+        const int back = ::fchdir(here);
+        ::close(here);
+        (void)back; // the directory was open a moment ago
+    }
+    return known;
+}
+
+} // namespace
+
+int render_available(const char *plplot_device, std::string &error) {
+    const std::vector<std::string> &known = known_devices();
     if (std::find(known.begin(), known.end(), plplot_device) != known.end()) return plot_ok;
     error = std::string("o PLplot não oferece o dispositivo ") + plplot_device +
             " (pacote plplot-driver-cairo)";

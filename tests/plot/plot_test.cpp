@@ -137,6 +137,10 @@ TEST_F(plot_files, failures_are_reported) {
     EXPECT_NE(plot_last_error().find("dislin.psc"), std::string::npos) << plot_last_error();
     EXPECT_TRUE(plot_last_output().empty());
     EXPECT_FALSE(flow_model.field_vel);
+    // PLplot itself works from a directory that is gone: the file goes elsewhere.
+    const std::string elsewhere = (dir_ / "elsewhere.png").string();
+    EXPECT_EQ(plot_flow_to(device_png, "x", elsewhere.c_str()), plot_ok) << plot_last_error();
+    EXPECT_TRUE(std::filesystem::exists(elsewhere));
     std::filesystem::current_path(dir_);
 
     for (int v = 0; v <= 9999; v++) std::ofstream(version_name("dislin", "pdf", v));
