@@ -26,6 +26,7 @@ class screen : public plot_test_base {
         int argc = 1;
         char arg0[] = "screen_test";
         char *argv[] = {arg0, nullptr};
+        qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         bool acted = false;
         QTimer::singleShot(0, [&] {
