@@ -15,8 +15,8 @@ class outfile : public plot_test_base {
 
 TEST(version_name, keeps_base_and_version_to_eight_characters) {
     const std::pair<int, const char *> cases[] = {
-        {0, "dislin.psc"},    {1, "dislin_1.psc"},  {9, "dislin_9.psc"},
-        {10, "disli_10.psc"}, {99, "disli_99.psc"}, {100, "disl_100.psc"},
+        {0, "dislin.psc"},     {1, "dislin_1.psc"},    {9, "dislin_9.psc"},
+        {10, "disli_10.psc"},  {99, "disli_99.psc"},   {100, "disl_100.psc"},
         {999, "disl_999.psc"}, {1000, "dis_1000.psc"}, {9999, "dis_9999.psc"},
     };
     for (const auto &[version, expected] : cases)
