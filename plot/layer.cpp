@@ -185,6 +185,33 @@ void draw_axes(float x_first, float x_step, float y_first, float y_step) {
                  0.5, sy.title);
 }
 
+// Text as UTF-8, which is all PLplot draws: bytes that are not UTF-8 are read as
+// ISO 8859-1, as a path from an older system would be.
+std::string utf8_text(const char *text) {
+    std::string in = text ? text : "", out;
+    size_t i = 0;
+    while (i < in.size()) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        size_t len = c < 0x80           ? 1
+                     : (c >> 5) == 0x6  ? 2
+                     : (c >> 4) == 0xE  ? 3
+                     : (c >> 3) == 0x1E ? 4
+                                        : 0;
+        bool valid = len > 0 && i + len <= in.size() && !(len == 2 && c < 0xC2);
+        for (size_t k = 1; valid && k < len; k++)
+            valid = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
+        if (valid) {
+            out.append(in, i, len);
+            i += len;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+            i++;
+        }
+    }
+    return out;
+}
+
 const device_entry *find_device(const char *keyword) {
     for (const device_entry &d : devices)
         if (keyword && std::strcmp(d.keyword, keyword) == 0) return &d;
@@ -288,8 +315,8 @@ void axslen(int length_x, int length_y) {
 
 void name(const char *text, const char *axes) {
     if (layer.level != level_open) return;
-    if (names_axis(axes, 'x')) layer.axis[0].title = text ? text : "";
-    if (names_axis(axes, 'y')) layer.axis[1].title = text ? text : "";
+    if (names_axis(axes, 'x')) layer.axis[0].title = utf8_text(text);
+    if (names_axis(axes, 'y')) layer.axis[1].title = utf8_text(text);
 }
 
 void labdig(int digits, const char *axes) {
@@ -306,7 +333,7 @@ void ticks(int count, const char *axes) {
 
 void titlin(const char *text, int line) {
     if (layer.level != level_open || line < 1 || line > title_lines) return;
-    layer.title[line - 1] = text ? text : "";
+    layer.title[line - 1] = utf8_text(text);
 }
 
 void graf(float x_from, float x_to, float x_first, float x_step, float y_from, float y_to,

@@ -55,7 +55,8 @@ struct display_list {
 void page_of_plane(const display_list &d, double x, double y, double &page_x, double &page_y);
 
 // The operations, in the order a plot run calls them. Their text arguments are
-// zero-terminated; axis selections are strings of the letters x and y.
+// zero-terminated, UTF-8 or else ISO 8859-1; axis selections are strings of the letters
+// x and y.
 
 // metafl: selects the device: "cons" (screen window), "post" (PostScript), "pdf",
 // "png" (a raster image of the screen picture) or "svg". Before disini.

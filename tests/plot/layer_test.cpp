@@ -149,6 +149,15 @@ TEST_F(display, frame_titles_and_ticks) {
     EXPECT_DOUBLE_EQ(title->x, 1570);
 }
 
+// A title that is not UTF-8 (a path in ISO 8859-1) is kept, read as ISO 8859-1.
+TEST_F(display, title_that_is_not_utf8) {
+    uniform_field();
+    const display_list &d = run(device_postscript, "/dados/ca\xe7\xe3o \xc3\xa9.mt");
+    int found = 0;
+    for (const display_text &t : d.texts) found += t.text == "/dados/cação é.mt";
+    EXPECT_EQ(found, 1);
+}
+
 // The body is the closed outline of every node, as floats; the segments follow it.
 TEST_F(display, body_of_1000_nodes_and_segments) {
     const node_list nodes = circle_nodes(1000, 25.0);
