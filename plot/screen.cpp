@@ -29,14 +29,19 @@ class plot_window final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent *) override {
-        // Drawn again only when the size changed; the list does not change while shown.
-        if (image_.size() != size()) {
+        // Drawn again only when the size changed (the list does not change while shown),
+        // in the screen's own pixels.
+        const double ratio = devicePixelRatioF();
+        const QSize pixels(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
+        if (image_.size() != pixels) {
             std::string error;
-            if (render_image(list_, width(), height(), pixels_, error) == plot_ok)
-                image_ =
-                    QImage(pixels_.data(), width(), height(), width() * 4, QImage::Format_RGBA8888);
-            else
+            if (render_image(list_, pixels.width(), pixels.height(), pixels_, error) == plot_ok) {
+                image_ = QImage(pixels_.data(), pixels.width(), pixels.height(), pixels.width() * 4,
+                                QImage::Format_RGBA8888);
+                image_.setDevicePixelRatio(ratio);
+            } else {
                 image_ = QImage();
+            }
         }
         QPainter painter(this);
         if (image_.isNull())
