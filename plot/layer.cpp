@@ -71,6 +71,8 @@ bool names_axis(const char *axes, char letter) {
     return false;
 }
 
+// The settings disini starts a run with; the axis system is one a run gets when it
+// places none of its own.
 void reset_settings() {
     layer.axis_x = 450;
     layer.axis_y = 1800;
@@ -264,7 +266,7 @@ int disini() {
     layer.level = level_closed;
     layer.error.clear();
     layer.output.clear();
-    const std::string keyword = layer.list.device;
+    const std::string keyword = layer.device ? layer.device->keyword : layer.list.device;
     layer.list = display_list();
     layer.list.device = keyword;
     reset_settings();
