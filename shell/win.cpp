@@ -203,6 +203,25 @@ void build_dialog(win_window *dialog, const dialog_template &t) {
         if (qobject_cast<QGroupBox *>(c->widget)) c->widget->lower();
 }
 
+// Makes w the active window. Without a window manager nobody hands the activation back
+// when a window above w goes away, and Qt keeps a window that was hidden as the focus
+// window while no other takes it, so that a request for it changes nothing: the widgets'
+// active window is then set here.
+void activate(QWidget *w) {
+    w->activateWindow();
+    const QWindow *handle = w->windowHandle();
+    if (handle && QGuiApplication::focusWindow() == handle && QApplication::activeWindow() != w)
+        QApplication::setActiveWindow(w);
+}
+
+// Runs a modal dialog over owner; afterwards owner is the active window again, as it
+// is on a desktop whose window manager hands the activation back.
+int exec_over(QDialog &modal, QWidget *owner) {
+    const int result = modal.exec();
+    if (owner && owner->isVisible()) activate(owner);
+    return result;
+}
+
 win_window *first_tab_stop(const win_window *dialog) {
     for (const auto &c : dialog->controls)
         if ((c->style & WS_TABSTOP) && c->widget->isEnabled() && !c->widget->isHidden())
@@ -349,13 +368,7 @@ BOOL ShowWindow(HWND window, int command) {
     } else if (command == SW_SHOW || command == SW_SHOWNORMAL) {
         window->widget->show();
         window->widget->raise();
-        window->widget->activateWindow();
-        // Qt keeps a hidden window as the focus window while no other takes the focus,
-        // and then ignores the request; the widgets' active window is set here instead.
-        const QWindow *handle = window->widget->windowHandle();
-        if (handle && QGuiApplication::focusWindow() == handle &&
-            QApplication::activeWindow() != window->widget)
-            QApplication::setActiveWindow(window->widget);
+        activate(window->widget);
     }
     return was_visible;
 }
@@ -382,7 +395,7 @@ int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type) {
                     QString::fromUtf8(caption ? caption : ""), QString::fromUtf8(text ? text : ""),
                     QMessageBox::Ok, owner ? owner->widget : nullptr);
     box.setTextFormat(Qt::PlainText);
-    box.exec();
+    exec_over(box, owner ? owner->widget : nullptr);
     return IDOK;
 }
 
@@ -420,7 +433,8 @@ BOOL GetOpenFileNameA(OPENFILENAMEA *ofn) {
         ofn->lpstrFile, static_cast<qsizetype>(strnlen(ofn->lpstrFile, ofn->nMaxFile)));
     if (!start.isEmpty()) chooser.selectFile(start);
 
-    if (chooser.exec() != QDialog::Accepted) return false;
+    if (exec_over(chooser, ofn->hwndOwner ? ofn->hwndOwner->widget : nullptr) != QDialog::Accepted)
+        return false;
     const QStringList files = chooser.selectedFiles();
     if (files.isEmpty()) return false;
     const QByteArray path =

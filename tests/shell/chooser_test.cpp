@@ -19,7 +19,7 @@ namespace {
 
 class chooser_test : public ::testing::Test {
   protected:
-    void TearDown() override { cancel_modal_waits(); }
+    void TearDown() override { cancel_window_waits(); }
     scratch_cwd cwd;
     char buffer[128] = "caller's text";
 
@@ -31,16 +31,6 @@ class chooser_test : public ::testing::Test {
 
 QLineEdit *name_box(QWidget *chooser) {
     return chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-}
-
-// Types text into the focused name box and presses Enter.
-void type_and_enter(QWidget *chooser, const std::string &text) {
-    QLineEdit *box = name_box(chooser);
-    ASSERT_NE(box, nullptr);
-    box->setFocus();
-    press(chooser, Qt::Key_A, Qt::ControlModifier);
-    type(chooser, text);
-    press(chooser, Qt::Key_Return);
 }
 
 // The names the chooser lists for the current folder, once its model has read it.
@@ -90,7 +80,7 @@ TEST_F(chooser_test, opens_with_title_filter_and_pattern_and_cancel_gives_zero) 
 
 TEST_F(chooser_test, confirms_an_existing_file_with_its_full_path) {
     touch("perfil.mt");
-    on_next_modal([](QWidget *chooser) { type_and_enter(chooser, "perfil.mt"); });
+    on_next_modal([](QWidget *chooser) { type_in_chooser(chooser, "perfil.mt"); });
     EXPECT_NE(choose_contour_file(buffer, sizeof buffer), 0);
     EXPECT_EQ(std::string(buffer), cwd.path("perfil.mt"));
 }
@@ -106,7 +96,7 @@ TEST_F(chooser_test, a_name_without_extension_is_looked_up_with_n) {
             warned = qobject_cast<QMessageBox *>(box) != nullptr;
             press(box, Qt::Key_Return);
         });
-        type_and_enter(chooser, "perfil");
+        type_in_chooser(chooser, "perfil");
         stayed_open = chooser->isVisible();
         press(chooser, Qt::Key_Escape);
     });
@@ -115,7 +105,7 @@ TEST_F(chooser_test, a_name_without_extension_is_looked_up_with_n) {
     EXPECT_TRUE(stayed_open);
 
     touch("perfil.n");
-    on_next_modal([](QWidget *chooser) { type_and_enter(chooser, "perfil"); });
+    on_next_modal([](QWidget *chooser) { type_in_chooser(chooser, "perfil"); });
     EXPECT_NE(choose_contour_file(buffer, sizeof buffer), 0);
     EXPECT_EQ(std::string(buffer), cwd.path("perfil.n"));
 }
@@ -134,7 +124,7 @@ TEST_F(chooser_test, path_limit_is_size_minus_one) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.close();
 
-        on_next_modal([&](QWidget *chooser) { type_and_enter(chooser, path); });
+        on_next_modal([&](QWidget *chooser) { type_in_chooser(chooser, path); });
         const int got = choose_contour_file(buffer, sizeof buffer);
         if (length == 127) {
             EXPECT_NE(got, 0);
@@ -156,9 +146,9 @@ TEST_F(chooser_test, current_directory_is_unchanged) {
     const QString before = QDir::currentPath();
     on_next_modal([&](QWidget *w) {
         auto *chooser = qobject_cast<QFileDialog *>(w);
-        type_and_enter(chooser, other.path().toStdString()); // into the folder
+        type_in_chooser(chooser, other.path().toStdString()); // into the folder
         EXPECT_EQ(QDir(chooser->directory()).canonicalPath(), QDir(other.path()).canonicalPath());
-        type_and_enter(chooser, "asa.mt");
+        type_in_chooser(chooser, "asa.mt");
     });
     EXPECT_NE(choose_contour_file(buffer, sizeof buffer), 0);
     EXPECT_EQ(std::string(buffer), other.filePath(QStringLiteral("asa.mt")).toStdString());

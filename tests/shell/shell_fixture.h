@@ -6,9 +6,11 @@
 #include "shell/win_qt.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -54,37 +56,72 @@ struct scratch_cwd {
     std::string path(const char *name) const { return dir.filePath(name).toStdString(); }
 };
 
-// Runs step once the next modal window (other than the one active now) is up, from
-// inside that window's own loop. If step leaves the window open, it is cancelled so
-// that no test can hang on it; a window that never comes is a failure.
-inline void on_next_modal(std::function<void(QWidget *)> step, int timeout_ms = 10000) {
-    QWidget *before = QApplication::activeModalWidget();
+// Runs step(w); a modal dialog that step did not expect (none awaits it) and that stays
+// up for seconds is reported and cancelled, and so is w if step leaves it open, so that
+// no test can hang on a window.
+inline void run_guarded(QWidget *w, const std::function<void(QWidget *)> &step) {
+    QTimer guard;
+    auto since = std::make_shared<QElapsedTimer>();
+    QObject::connect(&guard, &QTimer::timeout, [w, since] {
+        auto *stray = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!stray || stray == w) {
+            since->invalidate();
+            return;
+        }
+        if (!since->isValid()) since->start();
+        if (since->elapsed() < 3000) return;
+        const auto *box = qobject_cast<QMessageBox *>(stray);
+        ADD_FAILURE() << "an unexpected window came up: "
+                      << (box ? box->text() : stray->windowTitle()).toStdString();
+        stray->reject();
+    });
+    guard.start(100);
+    step(w);
+    guard.stop();
+    if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible()) d->reject();
+}
+
+// Runs step once a visible top-level window that matches (and was not up before) comes,
+// from inside whatever loop is running then. If step leaves a dialog open, it is
+// cancelled so that no test can hang on it; a window that never comes is a failure.
+inline void on_next_window(std::function<bool(QWidget *)> match,
+                           std::function<void(QWidget *)> step, int timeout_ms = 10000) {
+    QWidgetList before;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible()) before << w;
     auto *poll = new QTimer(qApp);
-    poll->setObjectName(QStringLiteral("modal_poll"));
+    poll->setObjectName(QStringLiteral("window_poll"));
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, clock, before, step, timeout_ms] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal != before && modal->isVisible()) {
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, before, match, step, timeout_ms] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || before.contains(w) || !match(w)) continue;
             poll->stop();
             poll->deleteLater();
-            step(modal);
-            if (auto *d = qobject_cast<QDialog *>(modal); d && d->isVisible()) d->reject();
-        } else if (clock->elapsed() > timeout_ms) {
+            run_guarded(w, step);
+            return;
+        }
+        if (clock->elapsed() > timeout_ms) {
             poll->stop();
             poll->deleteLater();
-            ADD_FAILURE() << "no modal window came up";
+            ADD_FAILURE() << "an awaited window never came up";
         }
     });
     poll->start(10);
 }
 
-// Ends every wait of on_next_modal still pending (a failed test may leave one), so that
+// on_next_window for the next modal window: the chooser, a message box.
+inline void on_next_modal(std::function<void(QWidget *)> step) {
+    on_next_window([](QWidget *w) { return w == QApplication::activeModalWidget(); },
+                   std::move(step));
+}
+
+// Ends every wait of on_next_window still pending (a failed test may leave one), so that
 // it cannot act on a later test's windows.
-inline void cancel_modal_waits() {
-    for (QTimer *poll : qApp->findChildren<QTimer *>(QStringLiteral("modal_poll"))) {
+inline void cancel_window_waits() {
+    for (QTimer *poll : qApp->findChildren<QTimer *>(QStringLiteral("window_poll"))) {
         if (!poll->isActive()) continue;
-        ADD_FAILURE() << "an awaited modal window never came up";
+        ADD_FAILURE() << "an awaited window never came up";
         poll->stop();
         poll->deleteLater();
     }
@@ -139,4 +176,17 @@ inline void press(QWidget *w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt:
 // Types text (ASCII) through the window of w, into whatever has the focus.
 inline void type(QWidget *w, const std::string &text) {
     for (const char ch : text) QTest::keyClick(w->window()->windowHandle(), ch);
+}
+
+// In the chooser: pastes text into its name box (select all, Ctrl+V) and presses Enter.
+// Pasted, not typed: typing walks the completer through every folder on the way, and
+// Qt reads the files it lists there (in /proc, one that blocks).
+inline void type_in_chooser(QWidget *chooser, const std::string &text) {
+    auto *box = chooser->findChild<QWidget *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    press(chooser, Qt::Key_A, Qt::ControlModifier);
+    press(chooser, Qt::Key_V, Qt::ControlModifier);
+    press(chooser, Qt::Key_Return);
 }

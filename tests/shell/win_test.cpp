@@ -42,7 +42,7 @@ message command(HWND dialog, int id, UINT code) {
 class win_test : public ::testing::Test {
   protected:
     void SetUp() override { received.clear(); }
-    void TearDown() override { cancel_modal_waits(); }
+    void TearDown() override { cancel_window_waits(); }
 
     // Runs template 100 over the recording procedure with steps inside its loop.
     INT_PTR run(std::function<void(HWND)> steps, LPARAM init = 0) {

@@ -1,0 +1,408 @@
+// dialog_test.cpp -- the main dialog run through WinMain and driven through its window: the
+// start state, the plot button's rule, reading the fields, the chooser, the plot runs with
+// their devices and beeps, the ways out, and the failures shown in a message box.
+#include "plot/plot.h"
+#include "shell/dialog.h"
+#include "shell/resource.h"
+#include "shell_fixture.h"
+#include "solver/flow.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRadioButton>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string circle = CALVERIN_SOURCE_DIR "/samples/circle.mt"; // 48 nodes
+const std::string naca = CALVERIN_SOURCE_DIR "/samples/naca0012.mt"; // 80 nodes
+
+// Counts the times a widget is hidden and shown.
+struct visibility_counter : QObject {
+    int hides = 0, shows = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Hide) hides++;
+        if (e->type() == QEvent::Show) shows++;
+        return false;
+    }
+};
+
+class dialog_test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        flow_reset();
+        run_state = dialog_run_state{};
+    }
+    void TearDown() override {
+        cancel_window_waits();
+        flow_reset();
+    }
+    scratch_cwd cwd; // the plot files land here
+
+    // Runs the program's dialog through WinMain with steps inside its loop; ends it with
+    // stray_result if steps leave it running. Returns WinMain's result.
+    static int run(std::function<void(HWND)> steps) {
+        QTimer::singleShot(0, [steps] {
+            HWND dialog = nullptr;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = GetActiveWindow()) != nullptr; }));
+            if (!dialog) return;
+            steps(dialog);
+            EndDialog(dialog, stray_result);
+        });
+        return WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+
+    // A contour file that exists but cannot be opened for reading, even by root (then a
+    // link to a write-only sysctl); empty if there is none.
+    std::string unreadable_file() {
+        const std::string path = cwd.path("fechado.mt");
+        QFile f(QString::fromStdString(path));
+        if (!f.open(QIODevice::WriteOnly)) return {};
+        f.close();
+        f.setPermissions(QFileDevice::WriteOwner);
+        FILE *probe = std::fopen(path.c_str(), "r");
+        if (!probe) return path;
+        std::fclose(probe);
+        f.remove();
+        const char *sysctl = "/proc/sys/vm/drop_caches";
+        if (!QFile::link(QString::fromLatin1(sysctl), QString::fromStdString(path))) return {};
+        probe = std::fopen(path.c_str(), "r");
+        if (!probe) return path;
+        std::fclose(probe);
+        return {};
+    }
+
+    std::string write_file(const char *name, const char *text) {
+        const std::string path = cwd.path(name);
+        QFile f(QString::fromStdString(path));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+};
+
+QWidget *control(HWND dialog, int id) {
+    return win_widget(GetDlgItem(dialog, id));
+}
+bool enabled(HWND dialog, int id) {
+    return control(dialog, id)->isEnabled();
+}
+std::string text_of(HWND dialog, int id) {
+    char text[256];
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+// Picks path in the chooser that "Procurar..." opens; checks that it is modal to the dialog.
+void choose(HWND dialog, const std::string &path) {
+    on_next_modal([dialog, path](QWidget *chooser) {
+        EXPECT_EQ(chooser->parentWidget(), win_widget(dialog));
+        type_in_chooser(chooser, path);
+    });
+    click_control(dialog, IDC_BROWSE);
+}
+
+void cancel_chooser(HWND dialog) {
+    on_next_modal([](QWidget *chooser) { press(chooser, Qt::Key_Escape); });
+    click_control(dialog, IDC_BROWSE);
+}
+
+// Replaces the text of Vx by typing, as the user does.
+void type_vx(HWND dialog, const std::string &text) {
+    click_control(dialog, IDC_VX);
+    QWidget *w = win_widget(dialog);
+    press(w, Qt::Key_A, Qt::ControlModifier);
+    press(w, Qt::Key_Backspace);
+    type(w, text);
+}
+
+bool is_message_box(QWidget *w) {
+    return qobject_cast<QMessageBox *>(w) != nullptr;
+}
+
+// Expects one message box titled "calverin" when step runs, and returns its text.
+std::string message_during(const std::function<void()> &step) {
+    std::string text;
+    on_next_window(is_message_box, [&](QWidget *box) {
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("calverin"));
+        text = qobject_cast<QMessageBox *>(box)->text().toStdString();
+        press(box, Qt::Key_Return);
+    });
+    step();
+    cancel_window_waits();
+    return text;
+}
+
+// No message box may come up while step runs.
+void no_message_during(const std::function<void()> &step) {
+    bool came = false;
+    on_next_window(is_message_box, [&](QWidget *) { came = true; });
+    step();
+    for (QTimer *poll : qApp->findChildren<QTimer *>(QStringLiteral("window_poll"))) {
+        poll->stop();
+        poll->deleteLater();
+    }
+    EXPECT_FALSE(came);
+}
+
+TEST_F(dialog_test, start_state) {
+    run([](HWND dialog) {
+        EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_SCREEN, BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_POSTSCRIPT, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_PDF, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        EXPECT_EQ(text_of(dialog, IDC_VX), "1.0");
+        EXPECT_EQ(text_of(dialog, IDC_VY), "0.0");
+        EXPECT_FALSE(enabled(dialog, IDC_VY));
+        EXPECT_EQ(text_of(dialog, IDC_FILE_NAME), "");
+        EXPECT_FALSE(enabled(dialog, IDC_PLOT));
+        EXPECT_EQ(run_state.vx, 1.0);
+        EXPECT_EQ(run_state.vy, 0.0);
+        EXPECT_EQ(run_state.contour_status, 1);
+        EXPECT_EQ(QApplication::focusWidget(), control(dialog, IDCANCEL));
+    });
+}
+
+// The plot button: enabled by a good load while vx + vy is not zero, or by a change of a
+// field that makes the sum non-zero after a good load; never disabled again.
+struct enabling_step {
+    enum { load, type } what;
+    std::string arg; // a path ("" for a file that cannot be opened), or the text of Vx
+    bool enabled_after;
+};
+struct enabling_case {
+    const char *name;
+    std::vector<enabling_step> steps;
+};
+
+TEST_F(dialog_test, plot_button_follows_its_rule) {
+    const std::vector<enabling_case> cases = {
+        {"a good load enables it at once", {{enabling_step::load, circle, true}}},
+        {"0 typed before the load",
+         {{enabling_step::type, "0", false},
+          {enabling_step::load, circle, false},
+          {enabling_step::type, "2", true}}},
+        {"once enabled it stays",
+         {{enabling_step::load, circle, true},
+          {enabling_step::type, "0", true},
+          {enabling_step::type, "palavra", true},
+          {enabling_step::type, "", true}}},
+        {"a first load that fails to open",
+         {{enabling_step::load, "", false},
+          {enabling_step::type, "3", false},
+          {enabling_step::load, circle, true}}},
+        {"a sum that is not a number counts as zero",
+         {{enabling_step::type, "nan", false},
+          {enabling_step::load, circle, false},
+          {enabling_step::type, "-inf", true}}},
+    };
+    const std::string closed = unreadable_file();
+    if (closed.empty()) GTEST_SKIP() << "no file here that fails to open";
+    for (const enabling_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        flow_reset();
+        run_state = dialog_run_state{};
+        run([&](HWND dialog) {
+            for (const enabling_step &s : c.steps) {
+                if (s.what == enabling_step::load)
+                    choose(dialog, s.arg.empty() ? closed : s.arg);
+                else
+                    type_vx(dialog, s.arg);
+                EXPECT_EQ(enabled(dialog, IDC_PLOT), s.enabled_after)
+                    << (s.what == enabling_step::load ? "load " : "type ") << s.arg;
+            }
+        });
+    }
+}
+
+// Vx read as atof reads it, from the first 127 bytes of the field, with a full stop for
+// the decimal point whatever the locale.
+TEST_F(dialog_test, fields_read_as_atof) {
+    const std::string long_text = std::string(126, ' ') + "75";
+    const std::vector<std::pair<std::string, double>> cases = {
+        {"2.5e1", 25.0}, {" -3x", -3.0}, {"1,5", 1.0}, {"", 0.0}, {"abc", 0.0}, {long_text, 7.0}};
+    run([&](HWND dialog) {
+        for (const auto &[text, value] : cases) {
+            type_vx(dialog, text);
+            EXPECT_EQ(run_state.vx, value) << '"' << text << '"';
+            EXPECT_EQ(run_state.vy, 0.0);
+        }
+    });
+}
+
+TEST_F(dialog_test, cancel_changes_nothing) {
+    run([](HWND dialog) {
+        cancel_chooser(dialog);
+        EXPECT_STREQ(run_state.contour_path, ""); // not the chooser's pattern
+        EXPECT_EQ(run_state.contour_status, 1);
+        EXPECT_EQ(text_of(dialog, IDC_FILE_NAME), "");
+
+        choose(dialog, circle);
+        ASSERT_EQ(run_state.contour_status, 0);
+        cancel_chooser(dialog);
+        EXPECT_EQ(std::string(run_state.contour_path), circle);
+        EXPECT_EQ(text_of(dialog, IDC_FILE_NAME), circle);
+        EXPECT_EQ(run_state.contour_status, 0);
+        EXPECT_EQ(flow_node_count(), 48);
+        EXPECT_TRUE(enabled(dialog, IDC_PLOT));
+    });
+}
+
+// A file that fails to open after a good load: its path is shown and kept, the earlier
+// contour stays loaded and can be plotted, and no message is shown for it.
+TEST_F(dialog_test, failed_open_after_a_good_load) {
+    const std::string closed = unreadable_file();
+    if (closed.empty()) GTEST_SKIP() << "no file here that fails to open";
+    run([&](HWND dialog) {
+        choose(dialog, circle);
+        no_message_during([&] { choose(dialog, closed); });
+        EXPECT_EQ(run_state.contour_status, -1);
+        EXPECT_EQ(std::string(run_state.contour_path), closed);
+        EXPECT_EQ(text_of(dialog, IDC_FILE_NAME), closed);
+        EXPECT_TRUE(enabled(dialog, IDC_PLOT));
+        EXPECT_EQ(flow_node_count(), 48);
+
+        click_control(dialog, IDC_PDF);
+        no_message_during([&] { click_control(dialog, IDC_PLOT); });
+        EXPECT_EQ(run_state.output_device, device_pdf);
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(plot_last_output())));
+        EXPECT_FALSE(plot_last_segments().empty());
+    });
+}
+
+// Each output choice gives its device code. The screen hides the dialog while the plot
+// window is up and shows it again after; a file leaves it on the screen. One beep each.
+TEST_F(dialog_test, plot_runs_on_each_device) {
+    struct device_case {
+        int radio, code;
+        const char *file;
+    };
+    const std::vector<device_case> cases = {
+        {IDC_POSTSCRIPT, device_postscript, "dislin.psc"},
+        {IDC_PDF, device_pdf, "dislin.pdf"},
+        {IDC_SCREEN, device_screen, nullptr},
+    };
+    run([&](HWND dialog) {
+        choose(dialog, naca);
+        visibility_counter seen;
+        win_widget(dialog)->installEventFilter(&seen);
+        for (const device_case &c : cases) {
+            SCOPED_TRACE(c.code);
+            click_control(dialog, c.radio);
+            const int beeps = win_beep_count();
+            seen.hides = seen.shows = 0;
+            bool hidden_meanwhile = false;
+            if (!c.file) {
+                on_next_window([dialog](QWidget *w) { return w != win_widget(dialog); },
+                               [&](QWidget *plot_window) {
+                                   hidden_meanwhile = !win_widget(dialog)->isVisible();
+                                   QTest::mouseClick(plot_window->windowHandle(), Qt::RightButton,
+                                                     Qt::NoModifier, centre(plot_window));
+                               });
+            }
+            click_control(dialog, IDC_PLOT);
+            EXPECT_EQ(run_state.output_device, c.code);
+            EXPECT_EQ(win_beep_count(), beeps + 1);
+            EXPECT_TRUE(win_widget(dialog)->isVisible());
+            if (c.file) {
+                EXPECT_EQ(seen.hides, 0);
+                EXPECT_EQ(QFileInfo(QString::fromStdString(plot_last_output())).fileName(),
+                          QString::fromLatin1(c.file));
+                EXPECT_TRUE(QFileInfo::exists(QString::fromLatin1(c.file)));
+            } else {
+                EXPECT_TRUE(hidden_meanwhile);
+                EXPECT_EQ(seen.hides, 1);
+                EXPECT_EQ(seen.shows, 1);
+                EXPECT_TRUE(QTest::qWaitFor([dialog] { return GetActiveWindow() == dialog; }));
+            }
+        }
+        win_widget(dialog)->removeEventFilter(&seen);
+    });
+}
+
+// "Sair", Escape, the close box, and Enter on the focus at start ("Sair") all end the
+// program with status 0; Enter in Vx does nothing.
+TEST_F(dialog_test, three_ways_out_end_with_status_zero) {
+    const std::vector<std::pair<const char *, std::function<void(HWND)>>> ways = {
+        {"Sair", [](HWND d) { click_control(d, IDCANCEL); }},
+        {"Escape", [](HWND d) { press(win_widget(d), Qt::Key_Escape); }},
+        {"close box", [](HWND d) { win_widget(d)->close(); }},
+        {"Enter at start", [](HWND d) { press(win_widget(d), Qt::Key_Return); }},
+        {"Enter in Vx, then Sair",
+         [](HWND d) {
+             click_control(d, IDC_VX);
+             press(win_widget(d), Qt::Key_Return);
+             EXPECT_TRUE(win_widget(d)->isVisible());
+             click_control(d, IDCANCEL);
+         }},
+    };
+    for (const auto &[name, way] : ways) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run(way), 0);
+    }
+}
+
+// A file that opens but cannot be used: the reason with the file and line in a message
+// box; it counts as a failed load and the earlier contour stays.
+TEST_F(dialog_test, unusable_file_is_shown_and_the_earlier_contour_stays) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {write_file("torto.mt", "Matrix: 3 by 2\nrow 0: 1 2\nrow 1: x y\nrow 2: 3 4\n"),
+         "torto.mt:3:"},
+        {write_file("curto.mt", "Matrix: 2 by 2\nrow 0: 1 2\nrow 1: 3 4\n"), "curto.mt"},
+    };
+    run([&](HWND dialog) {
+        choose(dialog, circle);
+        for (const auto &[path, where] : files) {
+            SCOPED_TRACE(path);
+            const std::string text = message_during([&] { choose(dialog, path); });
+            EXPECT_NE(text.find(where), std::string::npos) << text;
+            EXPECT_EQ(run_state.contour_status, -1);
+            EXPECT_EQ(text_of(dialog, IDC_FILE_NAME), path);
+            EXPECT_EQ(flow_node_count(), 48);
+            EXPECT_TRUE(enabled(dialog, IDC_PLOT));
+        }
+    });
+}
+
+// A plot run with Vx reading 0 is refused with a message; nothing is drawn, the beep
+// still sounds.
+TEST_F(dialog_test, zero_free_stream_draws_nothing_and_beeps) {
+    run([](HWND dialog) {
+        choose(dialog, circle);
+        click_control(dialog, IDC_PDF);
+        type_vx(dialog, "0");
+        const int beeps = win_beep_count();
+        const std::string text = message_during([&] { click_control(dialog, IDC_PLOT); });
+        EXPECT_NE(text.find("direção"), std::string::npos) << text;
+        EXPECT_EQ(win_beep_count(), beeps + 1);
+        EXPECT_TRUE(
+            QDir::current().entryList(QDir::Files).filter(QStringLiteral("dislin")).isEmpty());
+        EXPECT_TRUE(enabled(dialog, IDC_PLOT));
+    });
+}
+
+// An output file that cannot be created (the current folder is gone): the picture's
+// reason in a message box, a beep, and the dialog goes on.
+TEST_F(dialog_test, unwritable_output_is_shown) {
+    run([&](HWND dialog) {
+        choose(dialog, circle);
+        click_control(dialog, IDC_PDF);
+        QTemporaryDir gone;
+        ASSERT_TRUE(QDir::setCurrent(gone.path()));
+        ASSERT_TRUE(QDir().rmdir(gone.path()));
+        const int beeps = win_beep_count();
+        const std::string text = message_during([&] { click_control(dialog, IDC_PLOT); });
+        EXPECT_EQ(text.rfind("O desenho não pôde ser feito.\n", 0), 0u) << text;
+        EXPECT_NE(text.find(plot_last_error()), std::string::npos) << text;
+        EXPECT_EQ(win_beep_count(), beeps + 1);
+        EXPECT_EQ(run_state.contour_status, 0);
+        QDir::setCurrent(cwd.dir.path());
+    });
+}
+
+} // namespace
