@@ -1,0 +1,200 @@
+// program_test.cpp -- the program calverin from end to end on a display of its own (Xvfb):
+// a sample picked through the chooser, a plot to PDF, a screenshot, and Escape to leave.
+// The keys and clicks come from xdotool, as from a user.
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+const std::string program = CALVERIN_BINARY_DIR "/shell/calverin";
+const std::string sample = CALVERIN_SOURCE_DIR "/samples/naca0012.mt";
+const std::string screenshot = CALVERIN_BINARY_DIR "/tests/shell/program_test.png";
+
+bool on_path(const char *name) {
+    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A child process, ended (and waited for) when its owner goes.
+struct child {
+    pid_t pid = -1;
+    child() = default;
+    child(const child &) = delete;
+    child &operator=(const child &) = delete;
+    ~child() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    // The exit status once the child has ended within seconds; -1000 if it has not.
+    int wait_exit(double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1000;
+    }
+};
+
+// Starts Xvfb on a free display; returns its name (":N"), or "" when it fails.
+std::string start_xvfb(child &server) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd",  fd,          "-screen",
+                                     "0",    "1024x768x24", "-nolisten", "tcp"};
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&server.pid, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) {
+        server.pid = -1;
+        return {};
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    return number.empty() ? "" : ":" + number;
+}
+
+// Runs a shell command on the display; returns its standard output.
+std::string on_display(const std::string &display, const std::string &command) {
+    const std::string line = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(line.c_str(), "r"), pclose);
+    std::string out;
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// The first visible window named exactly title, waiting for it up to 20 s; "" if none.
+std::string find_window(const std::string &display, const std::string &title) {
+    return on_display(display, "timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
+                                   "$' | head -n 1");
+}
+
+// a * b / c rounded, as the dialog's layout computes dialog units.
+int mul_div(int a, int b, int c) {
+    return (a * b + c / 2) / c;
+}
+
+TEST(program_test, picks_a_sample_plots_to_pdf_and_leaves_with_escape) {
+    if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is missing";
+    child server;
+    const std::string display = start_xvfb(server);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+
+    // The program, on that display, in a folder of its own for the PDF file.
+    QTemporaryDir folder;
+    std::vector<std::string> env_strings = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"};
+    for (char **e = environ; *e; e++) {
+        const std::string var = *e;
+        if (var.rfind("DISPLAY=", 0) != 0 && var.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            env_strings.push_back(var);
+    }
+    std::vector<char *> envp;
+    for (auto &e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.path().toLocal8Bit().constData());
+    child calverin;
+    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    ASSERT_EQ(posix_spawn(&calverin.pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const std::string dialog = find_window(display, "calverin");
+    ASSERT_FALSE(dialog.empty()) << "the dialog did not come up";
+    on_display(display, "xdotool windowfocus --sync " + dialog);
+
+    // This test is a client of the same display, to measure the dialog's font the way
+    // the program does and to take the screenshot.
+    qputenv("DISPLAY", display.c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int qargc = 1;
+    char qname[] = "program_test";
+    char *qargv[] = {qname, nullptr};
+    QGuiApplication app(qargc, qargv);
+    const QFontMetrics metrics(QFont(QStringLiteral("Sans Serif"), 8));
+    const int bx = (metrics.horizontalAdvance(
+                        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                        26 +
+                    1) /
+                   2;
+    const int by = metrics.height();
+    const std::string geometry = on_display(display, "xdotool getwindowgeometry --shell " + dialog +
+                                                         " | grep -E 'WIDTH|HEIGHT'");
+    EXPECT_NE(geometry.find("WIDTH=" + std::to_string(mul_div(195, bx, 4))), std::string::npos)
+        << geometry;
+    EXPECT_NE(geometry.find("HEIGHT=" + std::to_string(mul_div(111, by, 8))), std::string::npos)
+        << geometry;
+
+    // The focus starts on "Sair": Tab to "Procurar...", Space opens the chooser.
+    on_display(display, "xdotool key --delay 50 Tab space");
+    const std::string chooser = find_window(display, "Abrir");
+    ASSERT_FALSE(chooser.empty()) << "the chooser did not come up";
+    on_display(display, "xdotool key --delay 30 ctrl+a");
+    on_display(display, "xdotool type --delay 20 '" + sample + "'");
+    on_display(display, "xdotool key --delay 200 Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(on_display(display, "xdotool search --onlyvisible --name '^Abrir$'").empty())
+        << "the chooser is still open";
+
+    // "Arquivo pdf" (103, 73, 75 x 10 dialog units), then "Plotar..." (98, 92, 90 x 14).
+    auto click = [&](int x, int y) {
+        on_display(display, "xdotool mousemove --sync --window " + dialog + " " +
+                                std::to_string(mul_div(x, bx, 4)) + " " +
+                                std::to_string(mul_div(y, by, 8)) + " click 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    click(103 + 5, 73 + 5);
+    click(98 + 45, 92 + 7);
+
+    const std::string pdf = folder.filePath(QStringLiteral("dislin.pdf")).toStdString();
+    for (int i = 0; i < 100 && access(pdf.c_str(), R_OK) != 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(access(pdf.c_str(), R_OK), 0) << "no dislin.pdf in the program's folder";
+    std::ifstream file(pdf, std::ios::binary);
+    std::string head(5, '\0');
+    file.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+    const std::string text = on_display(display, "pdftotext '" + pdf + "' -");
+    EXPECT_NE(text.find("naca0012.mt"), std::string::npos) << "the title: " << text;
+
+    // The dialog with the path it loaded, for a person to look at.
+    const QImage shot = app.primaryScreen()->grabWindow(0).toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString(screenshot)));
+
+    on_display(display, "xdotool key Escape");
+    EXPECT_EQ(calverin.wait_exit(10), 0);
+}
+
+} // namespace
