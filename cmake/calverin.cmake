@@ -26,6 +26,16 @@ function(calverin_add_test name)
         CALVERIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "${T_ENV}"
         DISCOVERY_TIMEOUT 60)
+    # gtest_discover_tests flattens its PROPERTIES, so a list such as ENVIRONMENT keeps
+    # only its first entry. Set the environment from a script of our own that CTest runs
+    # after the discovered tests are defined.
+    if(T_ENV)
+        set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
+        file(WRITE ${env_script}
+            "foreach(t IN LISTS ${name}_TESTS)\n"
+            "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${T_ENV}\")\n"
+            "endforeach()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
+    endif()
 endfunction()
