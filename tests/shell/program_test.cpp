@@ -1,5 +1,6 @@
 // program_test.cpp -- the program calverin from end to end on a display of its own (Xvfb):
-// a sample picked through the chooser, a plot to PDF, a screenshot, and Escape to leave.
+// a sample picked through the chooser, a plot on the screen dismissed with the right
+// button, a plot to PDF, a screenshot, and Escape to leave.
 // The keys and clicks come from xdotool, as from a user.
 #include <QFont>
 #include <QFontMetrics>
@@ -105,7 +106,7 @@ int mul_div(int a, int b, int c) {
     return (a * b + c / 2) / c;
 }
 
-TEST(program_test, picks_a_sample_plots_to_pdf_and_leaves_with_escape) {
+TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with_escape) {
     if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is missing";
     child server;
     const std::string display = start_xvfb(server);
@@ -167,15 +168,30 @@ TEST(program_test, picks_a_sample_plots_to_pdf_and_leaves_with_escape) {
     EXPECT_TRUE(on_display(display, "xdotool search --onlyvisible --name '^Abrir$'").empty())
         << "the chooser is still open";
 
-    // "Arquivo pdf" (103, 73, 75 x 10 dialog units), then "Plotar..." (98, 92, 90 x 14).
+    // Clicks at (x, y) dialog units of the dialog.
     auto click = [&](int x, int y) {
         on_display(display, "xdotool mousemove --sync --window " + dialog + " " +
                                 std::to_string(mul_div(x, bx, 4)) + " " +
                                 std::to_string(mul_div(y, by, 8)) + " click 1");
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     };
+    auto dialog_visible = [&] {
+        return !on_display(display, "xdotool search --onlyvisible --name '^calverin$'").empty();
+    };
+
+    // "Plotar..." (98, 92, 90 x 14) on the screen, the choice at start: the dialog gives
+    // way to the plot window until the right button is released in it.
+    click(98 + 45, 92 + 7);
+    const std::string plot_window = find_window(display, "DISLIN 1 / Click MB2 to continue ...");
+    ASSERT_FALSE(plot_window.empty()) << "the plot window did not come up";
+    EXPECT_FALSE(dialog_visible());
+    on_display(display, "xdotool mousemove --sync --window " + plot_window + " 200 200 click 3");
+    EXPECT_FALSE(find_window(display, "calverin").empty()) << "the dialog did not come back";
+
+    // "Arquivo pdf" (103, 73, 75 x 10), then "Plotar...": the dialog stays.
     click(103 + 5, 73 + 5);
     click(98 + 45, 92 + 7);
+    EXPECT_TRUE(dialog_visible());
 
     const std::string pdf = folder.filePath(QStringLiteral("dislin.pdf")).toStdString();
     for (int i = 0; i < 100 && access(pdf.c_str(), R_OK) != 0; i++)
