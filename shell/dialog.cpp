@@ -61,7 +61,10 @@ void browse(HWND dialog) {
     // A file that cannot be opened is the ordinary failure, shown by the plot button
     // staying as it is; a file that opens but cannot be used is worth telling.
     if (status != flow_ok && status != flow_err_open)
-        show_failure(dialog, "O contorno não pôde ser carregado; o anterior continua valendo.",
+        show_failure(dialog,
+                     flow_node_count() > 0
+                         ? "O contorno não pôde ser carregado; o anterior continua carregado."
+                         : "O contorno não pôde ser carregado.",
                      flow_fault_text(flow_last_fault()));
     apply_plot_rule(dialog);
 }

@@ -56,11 +56,9 @@ int beeps = 0;
 // The 52 letters Windows measures to find the average character width of a font.
 constexpr const char *base_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
-// a * b / c rounded to the nearest integer, halves away from zero.
+// a * b / c rounded to the nearest integer, halves up; a template's units are not negative.
 int mul_div(int a, int b, int c) {
-    const long long p = static_cast<long long>(a) * b;
-    const long long q = p >= 0 ? (p + c / 2) / c : (p - c / 2) / c;
-    return static_cast<int>(q);
+    return (a * b + c / 2) / c;
 }
 
 bool is_push_button(const win_window *w) {

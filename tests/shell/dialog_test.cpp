@@ -356,10 +356,22 @@ TEST_F(dialog_test, unusable_file_is_shown_and_the_earlier_contour_stays) {
         {write_file("curto.mt", "Matrix: 2 by 2\nrow 0: 1 2\nrow 1: 3 4\n"), "curto.mt"},
     };
     run([&](HWND dialog) {
+        // The first load: nothing was loaded before.
+        std::string text = message_during([&] { choose(dialog, files[0].first); });
+        EXPECT_EQ(text.rfind("O contorno não pôde ser carregado.\n", 0), 0u) << text;
+        EXPECT_EQ(run_state.contour_status, -1);
+        EXPECT_EQ(flow_node_count(), 0);
+        EXPECT_FALSE(enabled(dialog, IDC_PLOT));
+
         choose(dialog, circle);
         for (const auto &[path, where] : files) {
             SCOPED_TRACE(path);
-            const std::string text = message_during([&] { choose(dialog, path); });
+            text = message_during([&] { choose(dialog, path); });
+            EXPECT_EQ(text.rfind("O contorno não pôde ser carregado; o anterior continua "
+                                 "carregado.\n",
+                                 0),
+                      0u)
+                << text;
             EXPECT_NE(text.find(where), std::string::npos) << text;
             EXPECT_EQ(run_state.contour_status, -1);
             EXPECT_EQ(text_of(dialog, IDC_FILE_NAME), path);
