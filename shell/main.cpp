@@ -5,7 +5,28 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Qt ends the process with an abort when it finds no display to connect to; without
+// anything that names one the dialog cannot be created, which is said here instead.
+bool names_a_display() {
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char *value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
+    if (!names_a_display()) {
+        std::fputs("calverin: não há tela para o diálogo (DISPLAY vazio)\n", stderr);
+        return -1;
+    }
     QApplication app(argc, argv);
     if (win_init() != 0) return -1;
     // The command line is ignored, as the dialog takes no arguments.

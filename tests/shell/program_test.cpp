@@ -213,4 +213,18 @@ TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with
     EXPECT_EQ(calverin.wait_exit(10), 0);
 }
 
+// Without a display the dialog cannot be created: a message and the status -1 (255),
+// not Qt's abort.
+TEST(program_test, without_a_display_says_so) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + program +
+                                "' 2>&1; echo \"status $?\"";
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
+    EXPECT_NE(out.find("calverin: não há tela"), std::string::npos) << out;
+    EXPECT_NE(out.find("status 255"), std::string::npos) << out;
+}
+
 } // namespace
