@@ -5,6 +5,7 @@
 #include "plot/render.h"
 #include "plot/tracer.h"
 #include "solver/flow.h"
+#include "solver/lanes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +68,24 @@ void bm_trace(benchmark::State &state, float scale) {
 BENCHMARK_CAPTURE(bm_trace, screen, 0.8f)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bm_trace, postscript, 1.0f)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bm_trace, pdf, 1.2807f)->Unit(benchmark::kMillisecond);
+
+// The tracer at PostScript scale with the processor's kernel, a given number of lanes per
+// thread and of threads.
+void bm_trace_with(benchmark::State &state) {
+    solve_circle(nodes, 1.0);
+    std::vector<plot_segment> segments;
+    const tracer_plan plan{field_lane_width(), static_cast<int>(state.range(0)),
+                           static_cast<int>(state.range(1))};
+    for (auto _ : state) {
+        trace_segments_with(1.0f, plan, segments);
+        benchmark::DoNotOptimize(segments.data());
+    }
+    flow_reset();
+}
+BENCHMARK(bm_trace_with)
+    ->ArgsProduct({{1, 2, 4}, {1, 2, 5, 9, 15}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The screen's picture drawn into an image 1920 pixels wide, as the window paints it.
 void bm_screen_image(benchmark::State &state) {

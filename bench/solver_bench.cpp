@@ -61,9 +61,10 @@ void bm_field_velocity(benchmark::State &state) {
 }
 BENCHMARK(bm_field_velocity)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// One call of a vector kernel: `width` points at once, n = 1000.
+// One call of a vector kernel of `width` lanes for `count` points, n = 1000.
 void bm_field_lanes(benchmark::State &state) {
     const int width = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
 #if defined(__x86_64__)
     if (width == lanes_avx2 && !__builtin_cpu_supports("avx2")) {
         state.SkipWithError("no AVX2");
@@ -77,17 +78,19 @@ void bm_field_lanes(benchmark::State &state) {
     double x[max_lanes] = {-150, -140, -130, -120}, y[max_lanes] = {1, 2, 3, 4};
     double u[max_lanes], v[max_lanes];
     for (auto _ : state) {
-        field_velocity_lanes(table, width, width, x, y, u, v);
+        field_velocity_lanes(table, width, count, x, y, u, v);
         benchmark::DoNotOptimize(u);
         for (double &xi : x) xi = xi < 150.0 ? xi + 0.03125 : -150.0;
     }
-    state.SetItemsProcessed(state.iterations() * width); // points evaluated
+    state.SetItemsProcessed(state.iterations() * count); // points evaluated
     flow_reset();
 }
 BENCHMARK(bm_field_lanes)
-    ->Arg(lanes_plain)
-    ->Arg(lanes_sse2)
-    ->Arg(lanes_avx2)
+    ->Args({lanes_plain, 1})
+    ->Args({lanes_sse2, 2})
+    ->Args({lanes_avx2, 1})
+    ->Args({lanes_avx2, 2})
+    ->Args({lanes_avx2, 4})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -80,8 +80,64 @@ void kernel_sse2(const source_table &t, int count, const double *x, const double
     }
 }
 
+// Lane i of `sum` plus the four terms of `t`, one after another in source order.
+__attribute__((target("avx2"))) inline __m128d add_in_order(__m128d sum, __m256d t) {
+    const __m128d lo = _mm256_castpd256_pd128(t), hi = _mm256_extractf128_pd(t, 1);
+    sum = _mm_add_sd(sum, lo);
+    sum = _mm_add_sd(sum, _mm_unpackhi_pd(lo, lo));
+    sum = _mm_add_sd(sum, hi);
+    return _mm_add_sd(sum, _mm_unpackhi_pd(hi, hi));
+}
+
+// Vectors across sources, for one or two points: the terms of four sources come from one
+// vector, and are then added to the point's sum one by one in source order. Where a
+// thread has few streamlines this is faster than lanes across points, whose cost is the
+// same for one point as for four.
+template <int points>
+__attribute__((target("avx2"))) void kernel_avx2_sources(const source_table &t, const double *x,
+                                                         const double *y, double *u, double *v) {
+    const __m256d div = _mm256_set1_pd(source_divisor);
+    __m256d px[points], py[points];
+    __m128d su[points], sv[points];
+    for (int i = 0; i < points; i++) {
+        px[i] = _mm256_set1_pd(x[i]);
+        py[i] = _mm256_set1_pd(y[i]);
+        su[i] = _mm_set_sd(t.fx);
+        sv[i] = _mm_set_sd(t.fy);
+    }
+    const double *cx = t.cx.data(), *cy = t.cy.data(), *q = t.q.data();
+    int j = 0;
+    for (; j + 4 <= t.n; j += 4) {
+        const __m256d sx = _mm256_loadu_pd(cx + j), sy = _mm256_loadu_pd(cy + j);
+        const __m256d sq = _mm256_loadu_pd(q + j);
+        for (int i = 0; i < points; i++) {
+            const __m256d dx = _mm256_sub_pd(px[i], sx);
+            const __m256d dy = _mm256_sub_pd(py[i], sy);
+            const __m256d r2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+            const __m256d k = _mm256_div_pd(_mm256_div_pd(sq, r2), div);
+            su[i] = add_in_order(su[i], _mm256_mul_pd(dx, k));
+            sv[i] = add_in_order(sv[i], _mm256_mul_pd(dy, k));
+        }
+    }
+    for (int i = 0; i < points; i++) {
+        double ru = _mm_cvtsd_f64(su[i]), rv = _mm_cvtsd_f64(sv[i]);
+        for (int r = j; r < t.n; r++) { // the last n mod 4 sources
+            const double dx = x[i] - cx[r];
+            const double dy = y[i] - cy[r];
+            const double k = (q[r] / (dx * dx + dy * dy)) / source_divisor;
+            ru = ru + dx * k;
+            rv = rv + dy * k;
+        }
+        u[i] = ru;
+        v[i] = rv;
+    }
+}
+
+// Vectors across points: lane i follows point i through every source.
 __attribute__((target("avx2"))) void kernel_avx2(const source_table &t, int count, const double *x,
                                                  const double *y, double *u, double *v) {
+    if (count == 1) return kernel_avx2_sources<1>(t, x, y, u, v);
+    if (count == 2) return kernel_avx2_sources<2>(t, x, y, u, v);
     alignas(32) double bx[lanes_avx2], by[lanes_avx2], bu[lanes_avx2], bv[lanes_avx2];
     spread(count, lanes_avx2, x, bx);
     spread(count, lanes_avx2, y, by);

@@ -2,6 +2,11 @@
 // becomes not a number, and the streamlines that never reach the right edge.
 #include "plot/tracer.h"
 #include "plot_fixture.h"
+#include "reference_tracer.h"
+#include "solver/lanes.h"
+
+#include <bit>
+#include <cstdint>
 
 #include <map>
 
@@ -237,6 +242,128 @@ TEST_F(tracer, negative_vx_streamlines_end) {
             EXPECT_LE(s.x0, left);
             EXPECT_LT(s.x1, left);
         }
+    }
+}
+
+// The fast tracer against the plain one-streamline-after-another form, bit for bit, on
+// every device, for every vector kernel this processor runs, one to four lanes per thread
+// and one to several threads.
+struct sameness_case {
+    const char *name;
+    int contour; // index into the contours below
+    double vx;
+};
+
+void PrintTo(const sameness_case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class sameness : public tracer, public ::testing::WithParamInterface<sameness_case> {
+  protected:
+    void load_case(int contour, double vx) {
+        switch (contour) {
+        case 0:
+            solve_sample("circle.mt", vx);
+            break;
+        case 1:
+            solve_sample("naca2412.mt", vx);
+            break;
+        case 2: { // a body off the axis, so no streamline is symmetric to another
+            node_list nodes = circle_nodes(37, 18.0);
+            for (auto &[x, y] : nodes) {
+                x = 1.6 * x + 31.0;
+                y = y - 23.5;
+            }
+            solve(write_contour("offset.mt", nodes), vx);
+            break;
+        }
+        case 3:
+            solve(write_contour("big.mt", circle_nodes(1000, 40.0)), vx);
+            break;
+        default:
+            solve_sample("square.mt", vx);
+            break; // its y0 = 0 streamline stops short
+        }
+    }
+};
+
+// Every kernel with one to four lanes; for a large contour, where every trace is costly,
+// each kernel once.
+std::vector<tracer_plan> plans_to_try(bool large) {
+    std::vector<int> kernels = {lanes_plain};
+#if defined(__x86_64__)
+    kernels.push_back(lanes_sse2);
+    if (__builtin_cpu_supports("avx2")) kernels.push_back(lanes_avx2);
+#endif
+    std::vector<tracer_plan> plans;
+    for (int kernel : kernels) {
+        if (large) {
+            plans.push_back({kernel, kernel, 8});
+            continue;
+        }
+        for (int lanes : {1, 2, 3, 4}) plans.push_back({kernel, lanes, lanes == 3 ? 1 : 5});
+    }
+    return plans;
+}
+
+bool same_segments(const std::vector<plot_segment> &a, const std::vector<plot_segment> &b,
+                   std::string &where) {
+    auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    if (a.size() != b.size()) {
+        where = "counts " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].streamline != b[i].streamline || bits(a[i].x0) != bits(b[i].x0) ||
+            bits(a[i].y0) != bits(b[i].y0) || bits(a[i].x1) != bits(b[i].x1) ||
+            bits(a[i].y1) != bits(b[i].y1)) {
+            where = "segment " + std::to_string(i);
+            return false;
+        }
+    return true;
+}
+
+TEST_P(sameness, fast_tracer_draws_the_plain_tracers_segments) {
+    const sameness_case &c = GetParam();
+    load_case(c.contour, c.vx);
+    ASSERT_EQ(create_field_vel(), flow_ok);
+    for (float scale : {0.8f, 1.0f, 1.2807f}) {
+        SCOPED_TRACE(scale);
+        std::vector<plot_segment> plain, fast;
+        reference_trace_segments(scale, plain);
+        ASSERT_FALSE(plain.empty());
+        std::string where;
+        trace_segments(scale, fast);
+        EXPECT_TRUE(same_segments(fast, plain, where)) << "default plan: " << where;
+        for (const tracer_plan &plan : plans_to_try(flow_node_count() > 100)) {
+            trace_segments_with(scale, plan, fast);
+            EXPECT_TRUE(same_segments(fast, plain, where))
+                << "kernel " << plan.kernel << " lanes " << plan.lanes << " threads "
+                << plan.threads << ": " << where;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    contours, sameness,
+    ::testing::Values(sameness_case{"circle", 0, 1.0}, sameness_case{"naca2412", 1, 1.0},
+                      sameness_case{"offset_body", 2, 1.0}, sameness_case{"nodes_1000", 3, 1.0},
+                      sameness_case{"stagnation", 4, 1.0}, sameness_case{"negative_vx", 2, -1.0},
+                      sameness_case{"negative_vx_1000", 3, -1.0}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+TEST(tracer_plan_choice, never_more_threads_than_seeds_or_processors) {
+    cpu_set_t set;
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const int cpus = CPU_COUNT(&set);
+    for (int seeds : {1, 15, 18, 23, 200}) {
+        const tracer_plan plan = plan_tracing(seeds);
+        EXPECT_EQ(plan.kernel, field_lane_width());
+        EXPECT_GE(plan.lanes, 1);
+        EXPECT_LE(plan.lanes, max_lanes);
+        EXPECT_GE(plan.threads, 1);
+        EXPECT_LE(plan.threads, cpus) << seeds;
+        EXPECT_LE((plan.threads - 1) * plan.lanes, seeds) << seeds;
     }
 }
 
