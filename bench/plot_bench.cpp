@@ -1,5 +1,6 @@
-// plot_bench.cpp -- the cost of a whole plot run on each device at n = 1000, of the tracer
-// alone, and of the image the screen window paints.
+// plot_bench.cpp -- the picture's cost: the tracer and whole plot runs (solve, trace,
+// drawing), fast against the plain sequential tracer, with their ratios.
+#include "../tests/plot/reference_tracer.h"
 #include "plot/layer.h"
 #include "plot/plot.h"
 #include "plot/render.h"
@@ -12,13 +13,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace {
 
-constexpr int nodes = 1000;
-
-// Loads and solves a clockwise circle of n nodes, radius 25, for free stream (vx, 0).
+// Loads a clockwise circle of n nodes, radius 25, and solves it for free stream (vx, 0).
 void solve_circle(int n, double vx) {
     const auto path = std::filesystem::temp_directory_path() / "calverin_plot_bench.mt";
     FILE *f = std::fopen(path.c_str(), "w");
@@ -32,64 +32,83 @@ void solve_circle(int n, double vx) {
     std::filesystem::remove(path);
 }
 
-// One plot run into a scratch file (replaced each time), as calverin-batch makes it.
-void bm_plot_run(benchmark::State &state, int device, double vx) {
-    solve_circle(nodes, vx);
-    const auto out = std::filesystem::temp_directory_path() / "calverin_plot_bench.out";
-    for (auto _ : state)
-        if (plot_flow_to(device, "circle.mt", out.c_str()) != plot_ok) {
-            state.SkipWithError(plot_last_error().c_str());
-            break;
-        }
-    state.counters["segments"] = static_cast<double>(plot_last_segments().size());
-    std::filesystem::remove(out);
-    flow_reset();
-}
-BENCHMARK_CAPTURE(bm_plot_run, postscript, device_postscript, 1.0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bm_plot_run, pdf, device_pdf, 1.0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bm_plot_run, png_screen_picture, device_png, 1.0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bm_plot_run, svg, device_svg, 1.0)->Unit(benchmark::kMillisecond);
-// Every streamline of a negative Vx is bounded.
-BENCHMARK_CAPTURE(bm_plot_run, postscript_negative_vx, device_postscript, -1.0)
-    ->Unit(benchmark::kMillisecond);
+struct device_case {
+    const char *name;
+    int device;  // for whole runs; the screen's picture is made as a PNG file
+    float scale; // device_scale
+};
+constexpr device_case devices[] = {{"screen", device_png, 0.8f},
+                                   {"postscript", device_postscript, 1.0f},
+                                   {"pdf", device_pdf, 1.2807f}};
 
-// The tracer alone at each device scale: nearly all of a plot run.
-void bm_trace(benchmark::State &state, float scale) {
-    solve_circle(nodes, 1.0);
+void reference_streamlines(float scale) {
+    std::vector<plot_segment> segments;
+    reference_trace_segments(scale, segments);
+    for (const plot_segment &s : segments) {
+        const float x[2] = {s.x0, s.x1}, y[2] = {s.y0, s.y1};
+        curve(x, y, 2);
+    }
+}
+
+// The tracer alone.
+void bm_trace(benchmark::State &state, int n, float scale, bool fast) {
+    solve_circle(n, 1.0);
     if (create_field_vel() != flow_ok) std::abort();
     std::vector<plot_segment> segments;
     for (auto _ : state) {
-        trace_segments(scale, segments);
+        if (fast)
+            trace_segments(scale, segments);
+        else
+            reference_trace_segments(scale, segments);
         benchmark::DoNotOptimize(segments.data());
     }
     state.counters["segments"] = static_cast<double>(segments.size());
     flow_reset();
 }
-BENCHMARK_CAPTURE(bm_trace, screen, 0.8f)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bm_trace, postscript, 1.0f)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bm_trace, pdf, 1.2807f)->Unit(benchmark::kMillisecond);
 
-// The tracer at PostScript scale with the processor's kernel, a given number of lanes per
-// thread and of threads.
-void bm_trace_with(benchmark::State &state) {
-    solve_circle(nodes, 1.0);
+// A whole plot run as the dialog makes it: the solve, then the picture into a file.
+void bm_run(benchmark::State &state, int n, int device, bool fast) {
+    solve_circle(n, 1.0);
+    const auto out = std::filesystem::temp_directory_path() / "calverin_plot_bench.out";
+    for (auto _ : state) {
+        if (set_free_stream(1.0, 0.0) != flow_ok ||
+            plot_flow_traced(device, "circle.mt", out.c_str(),
+                             fast ? trace_streamlines : reference_streamlines) != plot_ok) {
+            state.SkipWithError(plot_last_error().c_str());
+            break;
+        }
+    }
+    std::filesystem::remove(out);
+    flow_reset();
+}
+
+// Every streamline of a negative Vx is bounded: the run costs little more than the solve.
+void bm_run_negative_vx(benchmark::State &state) {
+    solve_circle(1000, -1.0);
+    const auto out = std::filesystem::temp_directory_path() / "calverin_plot_bench.out";
+    for (auto _ : state)
+        if (plot_flow_to(device_postscript, "circle.mt", out.c_str()) != plot_ok) std::abort();
+    std::filesystem::remove(out);
+    flow_reset();
+}
+
+// The tracer at n = 1000 with the processor's kernel; arguments: lanes per thread,
+// threads, and 1 for the screen's scale (0 for PostScript's).
+void bm_trace_plan(benchmark::State &state) {
+    solve_circle(1000, 1.0);
     std::vector<plot_segment> segments;
     const tracer_plan plan{field_lane_width(), static_cast<int>(state.range(0)),
                            static_cast<int>(state.range(1))};
     for (auto _ : state) {
-        trace_segments_with(1.0f, plan, segments);
+        trace_segments_with(state.range(2) ? 0.8f : 1.0f, plan, segments);
         benchmark::DoNotOptimize(segments.data());
     }
     flow_reset();
 }
-BENCHMARK(bm_trace_with)
-    ->ArgsProduct({{1, 2, 4}, {1, 2, 5, 9, 15}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 // The screen's picture drawn into an image 1920 pixels wide, as the window paints it.
 void bm_screen_image(benchmark::State &state) {
-    solve_circle(nodes, 1.0);
+    solve_circle(1000, 1.0);
     if (plot_flow_to(device_png, "circle.mt", "/dev/null") != plot_ok) std::abort();
     std::vector<unsigned char> rgba;
     std::string error;
@@ -99,8 +118,64 @@ void bm_screen_image(benchmark::State &state) {
             std::abort();
     flow_reset();
 }
-BENCHMARK(bm_screen_image)->Unit(benchmark::kMillisecond);
+
+// The console table, then reference / fast for every pair of benchmarks whose names
+// differ only in their last part.
+class ratio_reporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &r : runs)
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        bool header = false;
+        for (const auto &[name, fast] : times_) {
+            const auto cut = name.find("/fast");
+            if (cut == std::string::npos) continue;
+            const auto ref = times_.find(name.substr(0, cut) + "/reference" + name.substr(cut + 5));
+            if (ref == times_.end()) continue;
+            if (!header) std::printf("\n%-36s %12s %12s %8s\n", "", "reference", "fast", "ratio");
+            header = true;
+            std::printf("%-36s %9.1f ms %9.1f ms %7.1fx\n", name.substr(0, cut).c_str(),
+                        ref->second, fast, ref->second / fast);
+        }
+    }
+
+  private:
+    std::map<std::string, double> times_;
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    for (int n : {100, 1000})
+        for (const device_case &d : devices)
+            for (bool fast : {false, true}) {
+                const std::string tail = std::string(d.name) + "/n=" + std::to_string(n) +
+                                         (fast ? "/fast" : "/reference");
+                benchmark::RegisterBenchmark(("trace/" + tail).c_str(), bm_trace, n, d.scale, fast)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+                benchmark::RegisterBenchmark(("run/" + tail).c_str(), bm_run, n, d.device, fast)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
+    benchmark::RegisterBenchmark("run/postscript/n=1000/negative_vx", bm_run_negative_vx)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("trace_plan/n=1000", bm_trace_plan)
+        ->ArgsProduct({{1, 2, 4}, {1, 2, 5, 6, 9, 12, 15}, {0, 1}})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("screen_image/1920", bm_screen_image)
+        ->Unit(benchmark::kMillisecond);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

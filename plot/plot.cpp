@@ -48,6 +48,11 @@ int plot_flow(int output_device, const char *path) {
 }
 
 int plot_flow_to(int output_device, const char *path, const char *output_path) {
+    return plot_flow_traced(output_device, path, output_path, trace_streamlines);
+}
+
+int plot_flow_traced(int output_device, const char *path, const char *output_path,
+                     streamline_tracer trace) {
     last_error.clear();
     last_output.clear();
     forget_traced_segments();
@@ -90,7 +95,7 @@ int plot_flow_to(int output_device, const char *path, const char *output_path) {
          over(-window_half_height, s), over(label_step, s));
     title();
     rlarea(body_x.data(), body_y.data(), n);
-    trace_streamlines(s);
+    trace(s);
     if (int status = disfin(); status != plot_ok) return fail(status, layer_error());
     last_output = layer_output();
     return plot_ok;

@@ -32,6 +32,12 @@ int plot_flow(int output_device, const char *path);
 // plot_flow. Ignored for the screen.
 int plot_flow_to(int output_device, const char *path, const char *output_path);
 
+// plot_flow_traced: plot_flow_to with `trace` drawing the streamlines in place of the
+// tracer's own trace_streamlines, so that two tracers can be timed in whole plot runs.
+using streamline_tracer = void (*)(float scale);
+int plot_flow_traced(int output_device, const char *path, const char *output_path,
+                     streamline_tracer trace);
+
 // One drawn segment of a streamline, in plane units: from (x0, y0) to (x1, y1).
 // streamline counts the seeds from the bottom one, 0.
 struct plot_segment {
