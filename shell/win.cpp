@@ -76,6 +76,38 @@ void send_command(win_window *dialog, int id, UINT code, win_window *control) {
              reinterpret_cast<LPARAM>(control));
 }
 
+bool is_auto_radio(const win_window *w) {
+    return w->kind == control_class::button && (w->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+}
+
+// Whether the arrow keys can bring the focus to w: not a static or a group box, shown
+// and enabled.
+bool takes_arrow_focus(const win_window *w) {
+    return w->kind != control_class::static_text && (w->style & BS_TYPEMASK) != BS_GROUPBOX &&
+           w->widget->isEnabled() && !w->widget->isHidden();
+}
+
+// The control the arrow keys go to from c, as a dialog manager moves them: within c's
+// group (from a control with WS_GROUP, or the first, to before the next with WS_GROUP),
+// forward or back in template order, wrapping round; c itself when no other takes it.
+win_window *next_in_group(win_window *dialog, win_window *c, bool forward) {
+    const auto &all = dialog->controls;
+    const auto n = static_cast<long>(all.size());
+    long i = 0;
+    while (i < n && all[static_cast<size_t>(i)].get() != c) i++;
+    if (i == n) return c;
+    long first = i, end = i + 1;
+    while (first > 0 && !(all[static_cast<size_t>(first)]->style & WS_GROUP)) first--;
+    while (end < n && !(all[static_cast<size_t>(end)]->style & WS_GROUP)) end++;
+    const long size = end - first;
+    for (long step = 1; step < size; step++) {
+        const long j = first + ((i - first + (forward ? step : size - step)) % size);
+        win_window *w = all[static_cast<size_t>(j)].get();
+        if (takes_arrow_focus(w)) return w;
+    }
+    return c;
+}
+
 // The dialog window. Qt's QDialog is not used: its exec() returns as soon as the
 // dialog is hidden (a screen plot hides it), and its Escape and Enter handling differ
 // from a dialog manager's.
@@ -112,6 +144,30 @@ class dialog_widget : public QWidget {
     void closeEvent(QCloseEvent *event) override {
         event->ignore();
         dispatch(self_, WM_CLOSE, 0, 0);
+    }
+
+    // The arrow keys move the focus through the group of the control that has it, and
+    // select an auto radio button on the way, as a dialog manager does; an edit field
+    // keeps them for its caret. This is how the keyboard reaches the radio buttons,
+    // which are no tab stops.
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const int k = key->key();
+        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        if (k != Qt::Key_Up && k != Qt::Key_Down && k != Qt::Key_Left && k != Qt::Key_Right)
+            return false;
+        for (const auto &c : self_->controls) {
+            if (c->widget != watched) continue;
+            if (c->kind == control_class::edit) return false;
+            win_window *next =
+                next_in_group(self_, c.get(), k == Qt::Key_Down || k == Qt::Key_Right);
+            next->widget->setFocus(Qt::OtherFocusReason);
+            if (is_auto_radio(next) && next != c.get())
+                static_cast<QRadioButton *>(next->widget)->click();
+            return true;
+        }
+        return false;
     }
 
   private:
@@ -193,6 +249,7 @@ void build_dialog(win_window *dialog, const dialog_template &t) {
         else
             c->widget->setFocusPolicy(Qt::ClickFocus);
         c->widget->setVisible((ct.style & WS_VISIBLE) != 0);
+        c->widget->installEventFilter(w);
         dialog->controls.push_back(std::move(c));
     }
     // A group box frames the controls inside it by position only. Created after them,

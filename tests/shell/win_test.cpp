@@ -133,6 +133,55 @@ TEST_F(win_test, tab_order_is_template_order) {
     });
 }
 
+// The arrow keys walk the focus through the group of controls 2 to 114 in template order,
+// past statics, group boxes and disabled controls, wrapping round, and select each auto
+// radio button they reach; an edit field keeps them.
+TEST_F(win_test, arrow_keys_move_through_the_group_and_select_radio_buttons) {
+    run([](HWND dialog) {
+        auto focused = [dialog](int id) {
+            return QApplication::focusWidget() == win_widget(GetDlgItem(dialog, id));
+        };
+        auto checked = [dialog](int id) {
+            return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        };
+        EnableWindow(GetDlgItem(dialog, IDC_PLOT), false);
+        EnableWindow(GetDlgItem(dialog, IDC_VY), false);
+        ASSERT_TRUE(focused(IDCANCEL));
+        press(win_widget(GetDlgItem(dialog, IDCANCEL)), Qt::Key_Down);
+        EXPECT_TRUE(focused(IDC_BROWSE));
+
+        size_t mark = received.size();
+        press(QApplication::focusWidget(), Qt::Key_Right); // past the path and the disabled button
+        EXPECT_TRUE(focused(IDC_SCREEN));
+        EXPECT_TRUE(checked(IDC_SCREEN));
+        press(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_TRUE(focused(IDC_POSTSCRIPT));
+        EXPECT_TRUE(checked(IDC_POSTSCRIPT));
+        EXPECT_FALSE(checked(IDC_SCREEN));
+        EXPECT_EQ(since(mark), (std::vector<message>{command(dialog, IDC_SCREEN, BN_CLICKED),
+                                                     command(dialog, IDC_POSTSCRIPT, BN_CLICKED)}));
+
+        press(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_TRUE(focused(IDC_SCREEN));
+        EXPECT_TRUE(checked(IDC_SCREEN));
+        press(QApplication::focusWidget(), Qt::Key_Down);
+        press(QApplication::focusWidget(), Qt::Key_Down);
+        press(QApplication::focusWidget(), Qt::Key_Down); // past "Saída"
+        EXPECT_TRUE(focused(IDC_VX));
+        EXPECT_TRUE(checked(IDC_PDF));
+
+        mark = received.size();
+        press(QApplication::focusWidget(), Qt::Key_Down); // the edit field keeps it
+        EXPECT_TRUE(focused(IDC_VX));
+        EXPECT_TRUE(since(mark).empty());
+
+        // From the first control back round to the last that takes the focus.
+        click_control(dialog, IDCANCEL);
+        press(QApplication::focusWidget(), Qt::Key_Left);
+        EXPECT_TRUE(focused(IDC_VX));
+    });
+}
+
 // Clicks, keys and the close box arrive as the messages a dialog manager sends.
 TEST_F(win_test, input_arrives_as_messages) {
     run([](HWND dialog) {
