@@ -134,6 +134,18 @@ void trace_worker(trace_job &job) {
     }
 }
 
+// The y0 of every seed on the left edge, bottom to top: from -90 / S in steps of
+// seed_spacing while below 90 / S (the unrounded quotient), each sum rounded to a float.
+std::vector<float> seed_column(float scale) {
+    const double s = scale;
+    const double top = wide(window_half_height) / s;
+    std::vector<float> seeds;
+    for (float y0 = static_cast<float>(-wide(window_half_height) / s); wide(y0) < top;
+         y0 = static_cast<float>(wide(y0) + seed_spacing))
+        seeds.push_back(y0);
+    return seeds;
+}
+
 // The processors this process may run on.
 int usable_cpus() {
     cpu_set_t set;
@@ -168,12 +180,7 @@ tracer_plan plan_tracing(int streamlines) {
 }
 
 void trace_segments(float scale, std::vector<plot_segment> &out) {
-    const double s = scale;
-    const double top = wide(window_half_height) / s;
-    int streamlines = 0;
-    for (float y0 = static_cast<float>(-wide(window_half_height) / s); wide(y0) < top;
-         y0 = static_cast<float>(wide(y0) + seed_spacing))
-        streamlines++;
+    const auto streamlines = static_cast<int>(seed_column(scale).size());
     trace_segments_with(scale, plan_tracing(streamlines), out);
 }
 
@@ -182,7 +189,6 @@ void trace_segments_with(float scale, const tracer_plan &plan, std::vector<plot_
     source_table table;
     if (load_source_table(table) != flow_ok) return;
     const double s = scale;
-    const double top = wide(window_half_height) / s;
 
     trace_job job;
     job.table = &table;
@@ -190,9 +196,7 @@ void trace_segments_with(float scale, const tracer_plan &plan, std::vector<plot_
     job.lanes = std::clamp(plan.lanes, 1, max_lanes);
     job.frame = {wide(window_half_width) / s, tracer_upstream_bound(),
                  static_cast<float>(-wide(window_half_width) / s)};
-    for (float y0 = static_cast<float>(-wide(window_half_height) / s); wide(y0) < top;
-         y0 = static_cast<float>(wide(y0) + seed_spacing))
-        job.seeds.push_back(y0);
+    job.seeds = seed_column(scale);
     job.steps.resize(job.seeds.size());
 
     // The calling thread is one of the workers; an exception in any of them (memory
