@@ -1,6 +1,7 @@
 // batch.cpp -- calverin-batch: one contour, solved and reported or plotted without the dialog.
 // Exit status: 0 done, 1 the contour cannot be read or used, 2 bad arguments, 3 the
 // picture cannot be made.
+#include "calverin_version.h"
 #include "plot/plot.h"
 #include "solver/flow.h"
 
@@ -40,6 +41,7 @@ const char usage_text[] =
     "  --segments ARQ  grava cada segmento desenhado em ARQ (\"-\": saída padrão) como\n"
     "                  CSV: streamline,x0,y0,x1,y1\n"
     "  --help          mostra este texto\n"
+    "  --version       mostra a versão\n"
     "\n"
     "Sem opções, imprime o número de nós e um resumo do contorno.\n";
 
@@ -99,6 +101,9 @@ int parse_args(int argc, char **argv, batch_options &opt) {
         };
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             std::fputs(usage_text, stdout);
+            return exit_ok;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            std::printf("calverin-batch %s\n", calverin_version);
             return exit_ok;
         } else if (std::strcmp(arg, "--vx") == 0) {
             const char *v = value(arg);

@@ -1,6 +1,7 @@
 // contour.cpp -- calverin-contour: contour files from NACA digits, airfoil files, ellipses.
 // Exit status 0 written, 1 no usable contour or a failed write (nothing written), 2 usage.
 #include "airfoil.h"
+#include "calverin_version.h"
 #include "outline.h"
 #include "solver/flow.h"
 
@@ -52,6 +53,7 @@ const char usage_text[] =
     "                  arquivo importado, a extensão dos pontos em x passa a medir C\n"
     "  --output ARQ    grava o contorno em ARQ em vez de na saída padrão\n"
     "  --help          mostra este texto\n"
+    "  --version       mostra a versão\n"
     "\n"
     "Código de saída: 0 feito; 1 a entrada não dá um contorno utilizável (a mensagem\n"
     "diz o arquivo e a linha) ou a gravação falhou; 2 argumentos inválidos. Em caso de\n"
@@ -96,6 +98,10 @@ int parse_args(int argc, char **argv, contour_options &opt) {
         const char *arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             std::fputs(usage_text, stdout);
+            return exit_ok;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("%s %s\n", program, calverin_version);
             return exit_ok;
         }
         const char **slot = std::strcmp(arg, "--nodes") == 0    ? &opt.nodes_text

@@ -1,0 +1,85 @@
+# packaging.cmake -- the version header, the installed data beside the programs (samples,
+# manual pages, desktop entry, icon, package documents) and the Debian package via CPack.
+#
+# The one version number is project(VERSION): the programs' --version, the manual pages,
+# the package and its changelog all take it from here.
+
+# calverin::version: calverin_version.h in the build tree, for the programs' --version.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/calverin_version.h.in
+               ${PROJECT_BINARY_DIR}/generated/calverin_version.h @ONLY)
+add_library(calverin_version INTERFACE)
+add_library(calverin::version ALIAS calverin_version)
+target_include_directories(calverin_version INTERFACE ${PROJECT_BINARY_DIR}/generated)
+
+set(CALVERIN_MAINTAINER "Desenvolvedores do calverin <calverin@example.org>"
+    CACHE STRING "The Maintainer field of the Debian package")
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/samples/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/calverin/samples
+        FILES_MATCHING PATTERN "*.mt")
+install(FILES ${PROJECT_SOURCE_DIR}/data/calverin.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/calverin.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The manual pages name the installed samples folder, which is known only when installing
+# (cmake --install --prefix, or CPack's /usr): each page is filled in and compressed then.
+set(CALVERIN_MANUAL_PAGES calverin.1 calverin-batch.1 calverin-contour.1 calverin-mt.5)
+foreach(page IN LISTS CALVERIN_MANUAL_PAGES)
+    install(CODE "
+        set(calverin_page \"${PROJECT_SOURCE_DIR}/man/${page}\")
+        set(calverin_stage \"${PROJECT_BINARY_DIR}/man\")
+        set(calverin_version \"${PROJECT_VERSION}\")
+        set(calverin_datadir \"${CMAKE_INSTALL_DATADIR}\")
+        set(calverin_mandir \"${CMAKE_INSTALL_MANDIR}\")
+        include(\"${PROJECT_SOURCE_DIR}/cmake/install_manual.cmake\")")
+endforeach()
+
+# Debian wants a copyright file and, for a package without a Debian revision, a
+# changelog.gz in the package's documents folder.
+string(TIMESTAMP calverin_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in
+               ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+                   COMMAND gzip -9nfk changelog
+                   DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog
+                   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/packaging
+                   VERBATIM)
+add_custom_target(calverin_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
+              ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package: cpack -G DEB in a tree configured for the prefix /usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME calverin)
+set(CPACK_PACKAGE_VENDOR "calverin")
+set(CPACK_PACKAGE_CONTACT "${CALVERIN_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "escoamento potencial em torno de um corpo plano, com as linhas de corrente")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "O calverin calcula o escoamento permanente, potencial (invíscido e
+incompressível), em torno de um corpo bidimensional, como um perfil de asa,
+e desenha o corpo com as linhas de corrente à sua volta, na tela ou em
+PostScript, PDF, PNG e SVG.
+
+O pacote traz o diálogo calverin; calverin-batch, que resolve e desenha na
+linha de comando; calverin-contour, que escreve contornos a partir de perfis
+NACA de 4 dígitos, de arquivos de perfis da UIUC e de elipses; e contornos de
+exemplo.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CALVERIN_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The shared libraries come from dpkg-shlibdeps. What it cannot see is loaded at run
+# time: PLplot's cairo driver for every picture, the serif fonts the pictures ask for
+# (Times: Nimbus Roman; Times New Roman on the screen and in PNG: Liberation Serif) and
+# Qt's own Portuguese texts for the file chooser's buttons.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "plplot-driver-cairo, fonts-urw-base35, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+include(CPack)

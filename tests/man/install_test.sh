@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# install_test.sh -- the installed calverin: cmake --install into a temporary DESTDIR, the
+# installed programs, samples, manual pages and desktop entry at work; then the Debian
+# package that cpack makes from the same tree, its control data and lintian's verdict.
+# Usage: install_test.sh BUILD_TREE SOURCE_TREE VERSION. Exit 0 passed, 1 failed.
+set -euo pipefail
+bin=$1 src=$2 version=$3
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+    echo "FALHOU: $*" >&2
+    failures=$((failures + 1))
+}
+need() {
+    command -v "$1" >/dev/null || { echo "install_test: falta o programa $1 (scripts/install-deps)" >&2; exit 1; }
+}
+need man
+need dpkg-deb
+need dpkg-shlibdeps
+need cpack
+
+# --- cmake --install into DESTDIR, prefix /usr as in the package ---
+root=$tmp/root
+DESTDIR=$root cmake --install "$bin" --prefix /usr >"$tmp/install.log"
+usr=$root/usr
+for f in bin/calverin bin/calverin-batch bin/calverin-contour \
+         share/applications/calverin.desktop share/icons/hicolor/scalable/apps/calverin.svg \
+         share/man/man1/calverin.1.gz share/man/man1/calverin-batch.1.gz \
+         share/man/man1/calverin-contour.1.gz share/man/man5/calverin-mt.5.gz \
+         share/doc/calverin/copyright share/doc/calverin/changelog.gz; do
+    [ -f "$usr/$f" ] || fail "não instalado: /usr/$f"
+done
+for f in "$src"/samples/*.mt; do
+    cmp -s "$f" "$usr/share/calverin/samples/$(basename "$f")" ||
+        fail "amostra não instalada: $(basename "$f")"
+done
+# Every installed file is in the manifest that uninstalling relies on.
+installed=$(cd "$root" && find . -type f | sed 's|^\.||' | sort)
+listed=$(sed "s|^$root||" "$bin/install_manifest.txt" | sort)
+[ "$installed" = "$listed" ] || fail "install_manifest.txt difere dos arquivos instalados"
+
+# --- the installed calverin-batch draws an installed sample, from another folder ---
+mkdir "$tmp/work"
+out=$(cd "$tmp/work" && "$usr/bin/calverin-batch" "$usr/share/calverin/samples/naca2412.mt" \
+    --device pdf 2>"$tmp/batch.err") || fail "calverin-batch --device pdf: status $? ($(cat "$tmp/batch.err"))"
+[ "$out" = dislin.pdf ] || fail "calverin-batch imprimiu '$out' em vez de dislin.pdf"
+head -c 5 "$tmp/work/dislin.pdf" 2>/dev/null | grep -q '^%PDF-' || fail "dislin.pdf não é um PDF"
+# A contour made by the installed calverin-contour loads in the installed calverin-batch.
+"$usr/bin/calverin-contour" naca 0012 --output "$tmp/work/n.mt" || fail "calverin-contour naca 0012"
+"$usr/bin/calverin-batch" "$tmp/work/n.mt" >/dev/null || fail "calverin-batch não lê n.mt"
+for p in calverin calverin-batch calverin-contour; do
+    v=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$usr/bin/$p" --version) ||
+        fail "$p --version: status $?"
+    [ "$v" = "$p $version" ] || fail "$p --version imprimiu '$v'"
+done
+
+# --- the installed manual pages open with man -l, without groff's warnings ---
+for page in man1/calverin.1 man1/calverin-batch.1 man1/calverin-contour.1 man5/calverin-mt.5; do
+    name=$(basename "$page")
+    text=$(MANWIDTH=80 man --warnings -l "$usr/share/man/$page.gz" 2>"$tmp/man.err") ||
+        fail "man -l $name: status $?"
+    [ -s "$tmp/man.err" ] && fail "man -l $name: $(cat "$tmp/man.err")"
+    grep -q "^NOME" <<<"$text" || fail "$name: sem a seção NOME"
+    grep -q "calverin $version" <<<"$text" || fail "$name: sem a versão $version"
+    grep -q "/usr/share/calverin/samples/" <<<"$text" || fail "$name: sem a pasta das amostras instalada"
+    grep -q "@[A-Z_]*@" <<<"$text" && fail "$name: variável não preenchida"
+done
+
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$usr/share/applications/calverin.desktop" >"$tmp/desktop.log" 2>&1 ||
+        fail "desktop-file-validate: $(cat "$tmp/desktop.log")"
+else
+    echo "install_test: desktop-file-validate não instalado; entrada .desktop não conferida"
+fi
+
+# --- the Debian package made by cpack from this tree ---
+(cd "$bin" && cpack -G DEB -B "$tmp/cpack" >"$tmp/cpack.log" 2>&1) ||
+    { cat "$tmp/cpack.log" >&2; fail "cpack -G DEB"; exit 1; }
+deb=$(ls "$tmp"/cpack/*.deb)
+[ "$(basename "$deb")" = "calverin_${version}_$(dpkg --print-architecture).deb" ] ||
+    fail "nome do pacote: $(basename "$deb")"
+info=$(dpkg-deb --info "$deb")
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = calverin ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+grep -Eq '^ Maintainer: .+ <.+@.+>$' <<<"$info" || fail "sem Maintainer"
+grep -Eq '^ Description: .+' <<<"$info" || fail "sem Description"
+# The package names, one a line, without their versions.
+depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+for dep in libc6 libstdc++6 libmeschach libplplot17 libqt6core6 libqt6gui6 libqt6widgets6 \
+           plplot-driver-cairo fonts-urw-base35 fonts-liberation; do
+    cut -c1-${#dep} <<<"$depends" | grep -Fxq "$dep" || fail "Depends sem $dep: $(field Depends)"
+done
+contents=$(dpkg-deb --contents "$deb")
+for f in usr/bin/calverin-batch usr/share/man/man1/calverin-batch.1.gz \
+         usr/share/calverin/samples/naca2412.mt usr/share/applications/calverin.desktop; do
+    grep -q " \./$f\$" <<<"$contents" || fail "pacote sem /$f"
+done
+grep -q " \./usr/local" <<<"$contents" && fail "pacote com arquivos em /usr/local"
+
+if command -v lintian >/dev/null; then
+    # lintian frowns on root; its verdict is the same.
+    lintian --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1 || true
+    grep '^[EW]: ' "$tmp/lintian.log" || true
+    grep -q '^E: ' "$tmp/lintian.log" && fail "lintian achou erros"
+else
+    echo "install_test: lintian não instalado; pacote não conferido por ele"
+fi
+
+[ "$failures" -eq 0 ] || { echo "install_test: $failures falha(s)" >&2; exit 1; }
+echo "install_test: ok"

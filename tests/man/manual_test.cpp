@@ -1,0 +1,115 @@
+// manual_test.cpp -- the manual pages against the programs: the options each lists and the
+// version each prints.
+#include "calverin_version.h"
+#include "../tools/run_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string read_text(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The long options (--name) that appear in text, a roff "\-" read as "-".
+std::set<std::string> long_options(std::string text) {
+    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+    std::set<std::string> found;
+    const std::regex option(R"(--[a-z][a-z-]*)");
+    for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it)
+        found.insert(it->str());
+    return found;
+}
+
+// The options section of a manual page's source: from ".SH OPÇÕES" to the next ".SH".
+std::string options_section(const std::string &page) {
+    const std::string head = ".SH OPÇÕES\n";
+    const size_t start = page.find(head);
+    if (start == std::string::npos) return {};
+    const size_t end = page.find("\n.SH ", start + head.size());
+    return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string page_path(const std::string &name) {
+    return std::string(CALVERIN_SOURCE_DIR) + "/man/" + name;
+}
+
+std::string join(const std::set<std::string> &names) {
+    std::string out;
+    for (const std::string &n : names) out += n + " ";
+    return out;
+}
+
+struct program_case {
+    const char *name;    // the test's name
+    const char *program; // path of the built program
+    const char *page;    // its manual page under man/
+};
+
+void PrintTo(const program_case &c, std::ostream *os) { *os << c.program; }
+
+class options_agree : public testing::TestWithParam<program_case> {};
+
+// An option added to --help and not to the manual page, or the other way round, fails.
+TEST_P(options_agree, help_and_manual_page_list_the_same_options) {
+    const program_case &c = GetParam();
+    const tool_result help = run_tool(c.program, {"--help"});
+    ASSERT_EQ(help.status, 0) << help.err;
+    const std::set<std::string> in_help = long_options(help.out);
+    const std::set<std::string> in_page =
+        long_options(options_section(read_text(page_path(c.page))));
+    ASSERT_FALSE(in_page.empty()) << c.page << " has no options section";
+    EXPECT_EQ(in_help, in_page) << "--help: " << join(in_help) << "\n"
+                                << c.page << ": " << join(in_page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    tools, options_agree,
+    testing::Values(program_case{"batch", CALVERIN_BATCH, "calverin-batch.1"},
+                    program_case{"contour", CALVERIN_CONTOUR, "calverin-contour.1"}),
+    [](const testing::TestParamInfo<program_case> &p) { return std::string(p.param.name); });
+
+// Runs a program with no display named in its environment.
+tool_result run_without_display(const std::string &program, const std::string &arg) {
+    return run_tool(
+        "env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", program, arg});
+}
+
+// The dialog takes no --help; every option its page lists must end without a window,
+// which without a display means status 0 where the dialog itself would give 255.
+TEST(manual, dialog_page_lists_only_options_that_need_no_window) {
+    const std::set<std::string> in_page =
+        long_options(options_section(read_text(page_path("calverin.1"))));
+    ASSERT_FALSE(in_page.empty());
+    for (const std::string &option : in_page) {
+        const tool_result r = run_without_display(CALVERIN_DIALOG, option);
+        EXPECT_EQ(r.status, 0) << option << ": " << r.err;
+    }
+}
+
+TEST(manual, every_program_prints_the_version_of_the_build) {
+    const struct {
+        const char *program;
+        const char *name;
+    } cases[] = {{CALVERIN_DIALOG, "calverin"},
+                 {CALVERIN_BATCH, "calverin-batch"},
+                 {CALVERIN_CONTOUR, "calverin-contour"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const tool_result r = run_without_display(c.program, "--version");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, std::string(c.name) + " " + calverin_version + "\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+} // namespace
