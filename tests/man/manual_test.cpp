@@ -55,7 +55,9 @@ struct program_case {
     const char *page;    // its manual page under man/
 };
 
-void PrintTo(const program_case &c, std::ostream *os) { *os << c.program; }
+void PrintTo(const program_case &c, std::ostream *os) {
+    *os << c.program;
+}
 
 class options_agree : public testing::TestWithParam<program_case> {};
 
@@ -110,6 +112,32 @@ TEST(manual, every_program_prints_the_version_of_the_build) {
         EXPECT_EQ(r.out, std::string(c.name) + " " + calverin_version + "\n");
         EXPECT_EQ(r.err, "");
     }
+}
+
+// The contour files that calverin-mt(5) shows load as they stand, clockwise.
+TEST(manual, format_page_examples_are_contours_that_load) {
+    const std::string page = read_text(page_path("calverin-mt.5"));
+    int examples = 0;
+    for (size_t at = page.find("\n.nf\n"); at != std::string::npos;
+         at = page.find("\n.nf\n", at + 1)) {
+        const size_t end = page.find("\n.fi\n", at);
+        ASSERT_NE(end, std::string::npos);
+        std::string text;
+        std::istringstream block(page.substr(at + 5, end - at - 4));
+        for (std::string line; std::getline(block, line);)
+            if (line.rfind(".", 0) != 0)
+                text += std::regex_replace(line, std::regex(R"(\\-)"), "-") + "\n";
+        if (text.find("Matrix:") == std::string::npos) continue;
+        examples++;
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("calverin_manual_" + std::to_string(::getpid()) + ".mt");
+        std::ofstream(path) << text;
+        const tool_result r = run_tool(CALVERIN_BATCH, {path.string()});
+        std::filesystem::remove(path);
+        EXPECT_EQ(r.status, 0) << text << r.err;
+        EXPECT_NE(r.out.find("sentido horário"), std::string::npos) << text << r.out;
+    }
+    EXPECT_EQ(examples, 2);
 }
 
 } // namespace
