@@ -20,9 +20,14 @@ std::string read_text(const std::string &path) {
     return ss.str();
 }
 
-// The long options (--name) that appear in text, a roff "\-" read as "-".
+// A roff "\-" read as the "-" it prints.
+std::string plain_dashes(const std::string &text) {
+    return std::regex_replace(text, std::regex(R"(\\-)"), "-");
+}
+
+// The long options (--name) that appear in text.
 std::set<std::string> long_options(std::string text) {
-    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+    text = plain_dashes(text);
     std::set<std::string> found;
     const std::regex option(R"(--[a-z][a-z-]*)");
     for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it)
@@ -125,8 +130,7 @@ TEST(manual, format_page_examples_are_contours_that_load) {
         std::string text;
         std::istringstream block(page.substr(at + 5, end - at - 4));
         for (std::string line; std::getline(block, line);)
-            if (line.rfind(".", 0) != 0)
-                text += std::regex_replace(line, std::regex(R"(\\-)"), "-") + "\n";
+            if (line.rfind(".", 0) != 0) text += plain_dashes(line) + "\n";
         if (text.find("Matrix:") == std::string::npos) continue;
         examples++;
         const auto path = std::filesystem::temp_directory_path() /
