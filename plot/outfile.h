@@ -1,19 +1,31 @@
-// outfile.h -- the output file of a plot run: its name, its exclusive creation, its bytes.
-// Files are created here and only written once the whole picture exists in memory.
+// outfile.h -- output files of the plot runs and the tools: their names, their bytes.
+// A file is written whole to an unnamed scratch file and only then given its name.
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 // The last version number a name may carry: dis_9999.psc.
 constexpr int max_file_version = 9999;
 
-// An output file being written: an open descriptor and its path. Closing it without
-// output_commit removes a file that it created, so a failed run leaves nothing behind; a
-// file that existed before is never removed.
+// How an output file reaches its name.
+enum class output_kind {
+    versioned, // the first free version of base.ext, taken exclusively
+    replace,   // a regular file, created or replaced whole by a rename
+    in_place,  // a device node, a FIFO, ...: written where it is, as by a shell redirection
+};
+
+// An output file being written: an open descriptor and the names it goes by. Until
+// output_commit the file has no name of its own (or a scratch name beside its target,
+// where the filesystem cannot make an unnamed file); closing it without output_commit
+// discards it, so that a failed or killed run leaves every earlier file as it was.
 struct output_file {
     int fd = -1;
-    std::string path;
-    bool created = false;
+    std::string path; // the name given; for a versioned file, the version once committed
+    output_kind kind = output_kind::replace;
+    std::string target;  // the file to replace or write: path with symbolic links followed
+    std::string scratch; // the scratch file's name, empty while it has none
+    std::string base, ext;
 
     output_file() = default;
     output_file(const output_file &) = delete;
@@ -28,17 +40,27 @@ struct output_file {
 // disl_100, dis_1000). Takes 0 <= version <= max_file_version.
 std::string version_name(const std::string &base, const std::string &ext, int version);
 
-// output_create_versioned: creates, in the current directory, the first of base.ext and
-// its versions 1 to max_file_version that does not exist yet; an existing file is never
-// opened. Fills out and returns plot_ok; plot_err_versions when every version is taken,
-// plot_err_output when a file cannot be created (error tells which and why).
+// output_create_versioned: opens a scratch file in the current directory that
+// output_commit publishes as the first of base.ext and its versions 1 to
+// max_file_version free at that moment; an existing file is never opened. Fills out
+// and returns plot_ok; plot_err_versions when every version is taken already,
+// plot_err_output when no file can be created there (error tells which and why).
 int output_create_versioned(const std::string &base, const std::string &ext, output_file &out,
                             std::string &error);
 
-// output_create_named: creates path, or empties it when it exists (and then leaves it in
-// place should the run fail). Returns plot_ok or plot_err_output with error set.
+// output_create_named: opens path for output. A regular file, or none, is written to a
+// scratch file in the same folder that output_commit renames over it (through symbolic
+// links: over the file they lead to, which keeps its permissions); a device node, a FIFO
+// or a socket is opened in place and emptied; a folder is refused. Returns plot_ok or
+// plot_err_output with error set.
 int output_create_named(const std::string &path, output_file &out, std::string &error);
 
-// output_commit: writes bytes to the file and closes it. Returns plot_ok, or
-// plot_err_output (error set, the file removed) when a write or the close fails.
+// output_commit: writes bytes to the file, closes it and gives it its name. Returns
+// plot_ok with out.path the name written, or plot_err_output (error set, the scratch
+// file gone, an earlier file of that name as it was) when a write, the close or the
+// rename fails; plot_err_versions when every version has been taken meanwhile.
 int output_commit(output_file &out, const std::string &bytes, std::string &error);
+
+// output_same_file: whether the names a and b lead to one file (the same device and
+// inode, symbolic links followed); false when either does not exist.
+bool output_same_file(const char *a, const char *b);

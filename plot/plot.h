@@ -27,9 +27,9 @@ constexpr int plot_err_device = -24;   // no such device, or PLplot lacks its dr
 // what went wrong; the process never ends here.
 int plot_flow(int output_device, const char *path);
 
-// plot_flow_to: plot_flow writing the file to output_path (created, or emptied when it
-// exists) instead of a versioned name in the current directory; output_path nullptr is
-// plot_flow. Ignored for the screen.
+// plot_flow_to: plot_flow writing the file to output_path instead of a versioned name in
+// the current directory, as output_create_named does: a file there is replaced only by
+// the complete picture. output_path nullptr is plot_flow. Ignored for the screen.
 int plot_flow_to(int output_device, const char *path, const char *output_path);
 
 // plot_flow_traced: plot_flow_to with `trace` drawing the streamlines in place of the

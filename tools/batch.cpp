@@ -1,7 +1,8 @@
 // batch.cpp -- calverin-batch: one contour, solved and reported or plotted without the dialog.
 // Exit status: 0 done, 1 the contour cannot be read or used, 2 bad arguments, 3 the
-// picture cannot be made.
+// picture cannot be made, 4 standard output cannot be written.
 #include "calverin_version.h"
+#include "plot/outfile.h"
 #include "plot/plot.h"
 #include "solver/flow.h"
 
@@ -21,6 +22,7 @@ constexpr int exit_ok = 0;
 constexpr int exit_contour = 1;
 constexpr int exit_usage = 2;
 constexpr int exit_plot = 3;
+constexpr int exit_stdout = 4;
 
 const char usage_text[] =
     "uso: calverin-batch CONTORNO.mt [--vx V] [--strengths] [--velocity X,Y]...\n"
@@ -37,13 +39,20 @@ const char usage_text[] =
     "                  (dislin.pdf), png (dislin.png, o desenho da tela), svg\n"
     "                  (dislin.svg, a página PostScript) ou screen (a janela; espera\n"
     "                  o botão direito do mouse); imprime o nome do arquivo gravado\n"
-    "  --output ARQ    grava o desenho em ARQ em vez de dislin.* no diretório atual\n"
+    "  --output ARQ    grava o desenho em ARQ em vez de dislin.* no diretório atual;\n"
+    "                  um arquivo que existe só é substituído pelo desenho completo\n"
     "  --segments ARQ  grava cada segmento desenhado em ARQ (\"-\": saída padrão) como\n"
     "                  CSV: streamline,x0,y0,x1,y1\n"
     "  --help          mostra este texto\n"
     "  --version       mostra a versão\n"
+    "  --              fim das opções: o que vem depois é o contorno, mesmo que comece\n"
+    "                  com -\n"
     "\n"
-    "Sem opções, imprime o número de nós e um resumo do contorno.\n";
+    "Sem opções, imprime o número de nós e um resumo do contorno.\n"
+    "\n"
+    "Código de saída: 0 feito; 1 o contorno não pode ser lido ou usado; 2 argumentos\n"
+    "inválidos; 3 o desenho não pode ser feito ou gravado; 4 a escrita na saída padrão\n"
+    "falhou.\n";
 
 struct point {
     double x, y;
@@ -84,6 +93,15 @@ bool parse_point(const char *text, point &out) {
     return parse_number(x.c_str(), out.x) && parse_number(comma + 1, out.y);
 }
 
+// status, unless standard output has failed: then exit_stdout, with a message. Flushes
+// it, so that what was printed is known to be written before the run goes on.
+int stdout_status(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "calverin-batch: a escrita na saída padrão falhou: %s\n",
+                 std::strerror(errno));
+    return exit_stdout;
+}
+
 int usage_error(const std::string &what) {
     std::fprintf(stderr, "calverin-batch: %s\n", what.c_str());
     std::fprintf(stderr, "Tente 'calverin-batch --help'.\n");
@@ -92,6 +110,7 @@ int usage_error(const std::string &what) {
 
 // Fills opt from argv. Returns -1 to go on, else the exit status to end with.
 int parse_args(int argc, char **argv, batch_options &opt) {
+    bool options_end = false;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         auto value = [&](const char *name) -> const char * {
@@ -99,12 +118,17 @@ int parse_args(int argc, char **argv, batch_options &opt) {
             (void)name;
             return argv[++i];
         };
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+        if (options_end || arg[0] != '-' || arg[1] == '\0') {
+            if (opt.contour) return usage_error(std::string("mais de um contorno: ") + arg);
+            opt.contour = arg;
+        } else if (std::strcmp(arg, "--") == 0) {
+            options_end = true;
+        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             std::fputs(usage_text, stdout);
-            return exit_ok;
+            return stdout_status(exit_ok);
         } else if (std::strcmp(arg, "--version") == 0) {
             std::printf("calverin-batch %s\n", calverin_version);
-            return exit_ok;
+            return stdout_status(exit_ok);
         } else if (std::strcmp(arg, "--vx") == 0) {
             const char *v = value(arg);
             if (!v) return usage_error("--vx precisa de um valor");
@@ -128,16 +152,13 @@ int parse_args(int argc, char **argv, batch_options &opt) {
             if (opt.device < 0)
                 return usage_error(std::string("--device: dispositivo desconhecido: ") + v);
         } else if (std::strcmp(arg, "--output") == 0) {
-            if (!(opt.output = value(arg))) return usage_error("--output precisa de um arquivo");
+            if (!(opt.output = value(arg)) || !*opt.output)
+                return usage_error("--output precisa de um arquivo");
         } else if (std::strcmp(arg, "--segments") == 0) {
-            if (!(opt.segments = value(arg)))
+            if (!(opt.segments = value(arg)) || !*opt.segments)
                 return usage_error("--segments precisa de um arquivo ou -");
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            return usage_error(std::string("opção desconhecida: ") + arg);
-        } else if (opt.contour) {
-            return usage_error(std::string("mais de um contorno: ") + arg);
         } else {
-            opt.contour = arg;
+            return usage_error(std::string("opção desconhecida: ") + arg);
         }
     }
     if (!opt.contour) return usage_error("falta o arquivo de contorno");
@@ -145,6 +166,10 @@ int parse_args(int argc, char **argv, batch_options &opt) {
         return usage_error("--output e --segments precisam de --device");
     if (opt.device == device_screen && opt.output)
         return usage_error("--output não vale para --device screen");
+    // The same file under another name or through a link counts too.
+    for (const char *out : {opt.output, opt.segments})
+        if (out && std::strcmp(out, "-") != 0 && output_same_file(out, opt.contour))
+            return usage_error(std::string(out) + " é o próprio arquivo de contorno");
     return -1;
 }
 
@@ -174,28 +199,29 @@ void print_summary(const char *path) {
                 xmax, ymin, ymax, std::fabs(area), area > 0 ? "anti-horário" : "horário");
 }
 
-// Writes the drawn segments as CSV to path ("-": standard output). Returns false, with
-// a message on stderr, when the file cannot be written.
-bool write_segments(const char *path) {
-    const bool to_stdout = std::strcmp(path, "-") == 0;
-    FILE *f = to_stdout ? stdout : std::fopen(path, "w");
-    if (!f) {
-        std::fprintf(stderr, "calverin-batch: %s: %s\n", path, std::strerror(errno));
-        return false;
+// Writes the drawn segments as CSV to path ("-": standard output), a file only once
+// whole. Returns exit_ok, exit_plot or exit_stdout, with a message on stderr.
+int write_segments(const char *path) {
+    std::string csv = "streamline,x0,y0,x1,y1\n";
+    char row[128];
+    for (const plot_segment &s : plot_last_segments()) {
+        std::snprintf(row, sizeof row, "%d,%.9g,%.9g,%.9g,%.9g\n", s.streamline,
+                      static_cast<double>(s.x0), static_cast<double>(s.y0),
+                      static_cast<double>(s.x1), static_cast<double>(s.y1));
+        csv += row;
     }
-    std::fputs("streamline,x0,y0,x1,y1\n", f);
-    for (const plot_segment &s : plot_last_segments())
-        std::fprintf(f, "%d,%.9g,%.9g,%.9g,%.9g\n", s.streamline, static_cast<double>(s.x0),
-                     static_cast<double>(s.y0), static_cast<double>(s.x1),
-                     static_cast<double>(s.y1));
-    const bool ok = std::fflush(f) == 0 && !std::ferror(f);
-    const int err = errno;
-    if (!to_stdout && std::fclose(f) != 0 && ok) {
-        std::fprintf(stderr, "calverin-batch: %s: %s\n", path, std::strerror(errno));
-        return false;
+    if (std::strcmp(path, "-") == 0) {
+        std::fwrite(csv.data(), 1, csv.size(), stdout);
+        return stdout_status(exit_ok);
     }
-    if (!ok) std::fprintf(stderr, "calverin-batch: %s: %s\n", path, std::strerror(err));
-    return ok;
+    output_file out;
+    std::string error;
+    if (output_create_named(path, out, error) != plot_ok ||
+        output_commit(out, csv, error) != plot_ok) {
+        std::fprintf(stderr, "calverin-batch: %s\n", error.c_str());
+        return exit_plot;
+    }
+    return exit_ok;
 }
 
 // The screen device needs a QApplication; without any display to connect to, Qt would
@@ -227,8 +253,8 @@ int plot(const batch_options &opt, int argc, char **argv) {
     const bool segments_to_stdout = opt.segments && std::strcmp(opt.segments, "-") == 0;
     if (!plot_last_output().empty() && !segments_to_stdout)
         std::printf("%s\n", plot_last_output().c_str());
-    if (opt.segments && !write_segments(opt.segments)) return exit_plot;
-    return exit_ok;
+    if (int status = stdout_status(exit_ok); status != exit_ok) return status;
+    return opt.segments ? write_segments(opt.segments) : exit_ok;
 }
 
 } // namespace
@@ -247,12 +273,13 @@ int main(int argc, char **argv) {
     const bool solve = opt.strengths || !opt.probes.empty() || opt.device >= 0;
     if (!solve) {
         print_summary(opt.contour);
-        return exit_ok;
+        return stdout_status(exit_ok);
     }
     if (set_free_stream(opt.vx, 0.0) != flow_ok) return report_fault(opt.contour);
     if (opt.strengths) {
         const VEC *q = flow_model.source_strengths.get();
         for (unsigned i = 0; i < q->dim; i++) std::printf("%.17g\n", q->ve[i]);
+        if (int status = stdout_status(exit_ok); status != exit_ok) return status;
     }
     if (!opt.probes.empty()) {
         if (create_field_vel() != flow_ok) return report_fault(opt.contour);
@@ -261,6 +288,7 @@ int main(int argc, char **argv) {
             std::printf("%.17g %.17g\n", flow_model.field_vel->ve[0], flow_model.field_vel->ve[1]);
         }
         release_field_vel();
+        if (int status = stdout_status(exit_ok); status != exit_ok) return status;
     }
     if (opt.device >= 0) return plot(opt, argc, argv);
     return exit_ok;

@@ -3,6 +3,8 @@
 #include "airfoil.h"
 #include "calverin_version.h"
 #include "outline.h"
+#include "plot/outfile.h"
+#include "plot/plot.h"
 #include "solver/flow.h"
 
 #include <cerrno>
@@ -11,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -51,9 +51,12 @@ const char usage_text[] =
     "                  de 3 a 1000, padrão 48 (ellipse, circle)\n"
     "  --chord C       corda em unidades do plano, padrão 100 (naca, import); num\n"
     "                  arquivo importado, a extensão dos pontos em x passa a medir C\n"
-    "  --output ARQ    grava o contorno em ARQ em vez de na saída padrão\n"
+    "  --output ARQ    grava o contorno em ARQ em vez de na saída padrão; um arquivo\n"
+    "                  que existe só é substituído pelo contorno completo\n"
     "  --help          mostra este texto\n"
     "  --version       mostra a versão\n"
+    "  --              fim das opções: o que vem depois são operandos, mesmo que\n"
+    "                  comecem com -\n"
     "\n"
     "Código de saída: 0 feito; 1 a entrada não dá um contorno utilizável (a mensagem\n"
     "diz o arquivo e a linha) ou a gravação falhou; 2 argumentos inválidos. Em caso de\n"
@@ -68,6 +71,14 @@ struct contour_options {
     int nodes = 0;
     double chord = 100.0;
 };
+
+// status, unless standard output has failed: then exit_input, with a message.
+int stdout_status(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "%s: a escrita na saída padrão falhou: %s\n", program,
+                 std::strerror(errno));
+    return exit_input;
+}
 
 int usage_error(const std::string &what) {
     std::fprintf(stderr, "%s: %s\n", program, what.c_str());
@@ -94,30 +105,36 @@ bool parse_int(const char *text, int &out) {
 
 // Fills opt from argv. Returns -1 to go on, else the exit status to end with.
 int parse_args(int argc, char **argv, contour_options &opt) {
+    bool options_end = false;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
+        if (options_end || arg[0] != '-' || arg[1] == '\0') {
+            if (opt.command.empty())
+                opt.command = arg;
+            else
+                opt.operands.push_back(arg);
+            continue;
+        }
+        if (std::strcmp(arg, "--") == 0) {
+            options_end = true;
+            continue;
+        }
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             std::fputs(usage_text, stdout);
-            return exit_ok;
+            return stdout_status(exit_ok);
         }
         if (std::strcmp(arg, "--version") == 0) {
             std::printf("%s %s\n", program, calverin_version);
-            return exit_ok;
+            return stdout_status(exit_ok);
         }
         const char **slot = std::strcmp(arg, "--nodes") == 0    ? &opt.nodes_text
                             : std::strcmp(arg, "--chord") == 0  ? &opt.chord_text
                             : std::strcmp(arg, "--output") == 0 ? &opt.output
                                                                 : nullptr;
-        if (slot) {
-            if (i + 1 >= argc) return usage_error(std::string(arg) + " precisa de um valor");
-            *slot = argv[++i];
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            return usage_error(std::string("opção desconhecida: ") + arg);
-        } else if (opt.command.empty()) {
-            opt.command = arg;
-        } else {
-            opt.operands.push_back(arg);
-        }
+        if (!slot) return usage_error(std::string("opção desconhecida: ") + arg);
+        if (i + 1 >= argc || (slot == &opt.output && !*argv[i + 1]))
+            return usage_error(std::string(arg) + " precisa de um valor");
+        *slot = argv[++i];
     }
     if (opt.command.empty()) return usage_error("falta o comando: naca, import, ellipse ou circle");
 
@@ -164,48 +181,18 @@ int parse_args(int argc, char **argv, contour_options &opt) {
     return -1;
 }
 
-// Writes text to path through a scratch file beside it, renamed into place once whole,
-// so that a failing write leaves an earlier file of that name as it was.
-int write_file(const char *path, const std::string &text) {
-    std::string scratch = std::string(path) + ".XXXXXX";
-    const int fd = mkstemp(scratch.data());
-    if (fd < 0) {
-        std::fprintf(stderr, "%s: %s: não foi possível criar o arquivo: %s\n", program, path,
-                     std::strerror(errno));
-        return exit_input;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask); // mkstemp makes the file private; the contour is not
-    FILE *f = fdopen(fd, "w");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    int err = errno;
-    if (f) {
-        if (std::fclose(f) != 0 && ok) {
-            ok = false;
-            err = errno;
-        }
-    } else {
-        close(fd);
-    }
-    if (ok && std::rename(scratch.c_str(), path) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        std::remove(scratch.c_str());
-        std::fprintf(stderr, "%s: %s: a gravação falhou: %s\n", program, path, std::strerror(err));
-        return exit_input;
-    }
-    return exit_ok;
-}
-
+// Writes text to --output, whole or not at all (an earlier file of that name stays as
+// it was), or to standard output.
 int write_output(const contour_options &opt, const std::string &text) {
-    if (opt.output) return write_file(opt.output, text);
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "%s: a escrita na saída padrão falhou: %s\n", program,
-                     std::strerror(errno));
+    if (!opt.output) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return stdout_status(exit_ok);
+    }
+    output_file out;
+    std::string error;
+    if (output_create_named(opt.output, out, error) != plot_ok ||
+        output_commit(out, text, error) != plot_ok) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         return exit_input;
     }
     return exit_ok;
