@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +40,67 @@ std::string command_output(const std::string &command) {
     while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, got);
     ::pclose(p);
     return out;
+}
+
+std::string read_text(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::set<std::string> names_in(const std::filesystem::path &dir) {
+    std::set<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// Starts calverin-batch with args in folder dir, its streams on /dev/null. Returns its
+// process id.
+pid_t start_batch(const std::vector<std::string> &args, const std::filesystem::path &dir) {
+    std::vector<std::string> words = {batch};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (::chdir(dir.c_str()) != 0 || null < 0) ::_exit(127);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(batch.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Whether process pid holds a file in folder dir open (an unnamed one included).
+bool holds_file_in(pid_t pid, const std::filesystem::path &dir) {
+    std::error_code ec;
+    const std::string prefix = dir.string() + "/";
+    for (const auto &fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::filesystem::path target = std::filesystem::read_symlink(fd.path(), ec);
+        if (!ec && target.string().rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+// A circle far upstream of the window with a free stream to the left: every
+// streamline runs a long way to its upstream bound, a few tenths of a second.
+std::string far_circle_text() {
+    std::string text = "Matrix: 48 by 2\n";
+    char row[96];
+    for (int i = 0; i < 48; i++) {
+        const double a = -2.0 * 3.14159265358979323846 * i / 48;
+        std::snprintf(row, sizeof row, "row %d: %.17g %.17g\n", i, -5000 + 25 * std::cos(a),
+                      25 * std::sin(a));
+        text += row;
+    }
+    return text;
 }
 
 std::vector<std::string> lines_of(const std::string &text) {
@@ -138,8 +205,11 @@ TEST_F(batch_plot, bad_arguments_and_failed_pictures) {
         {samples + "circle.mt", "--output", "a.pdf"},
         {samples + "circle.mt", "--segments", "-"},
         {samples + "circle.mt", "--device", "screen", "--output", "a.png"},
+        {samples + "circle.mt", "--device", "pdf", "--output", ""},
+        {samples + "circle.mt", "--device", "pdf", "--segments", ""},
     };
     for (const auto &args : usage) EXPECT_EQ(run(args).status, 2) << args.back();
+    EXPECT_TRUE(names_in(dir_).empty());
 
     const std::string nowhere = (dir_ / "no" / "such" / "x.pdf").string();
     const tool_result r = run({samples + "circle.mt", "--device", "pdf", "--output", nowhere});
@@ -156,6 +226,139 @@ TEST_F(batch_plot, bad_arguments_and_failed_pictures) {
     const tool_result both = run({samples + "square.mt", "--velocity", "0,100", "--device", "svg"});
     ASSERT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(lines_of(both.out).size(), 2u);
+}
+
+// A run killed while it draws leaves the earlier file of its name as it was, and no
+// file of its own: killed once it holds its output open in the folder, so that the
+// moment is the same whatever the machine's speed.
+TEST_F(batch_plot, killed_run_leaves_the_earlier_file) {
+    std::filesystem::create_directory(dir_ / "in");
+    const std::string contour = (dir_ / "in" / "far.mt").string();
+    std::ofstream(contour, std::ios::binary) << far_circle_text();
+    const std::filesystem::path out = std::filesystem::canonical(dir_) / "out";
+    struct kill_case {
+        std::vector<std::string> args;
+        const char *earlier; // the file there before
+    };
+    const kill_case cases[] = {
+        {{contour, "--vx", "-1", "--device", "pdf", "--output", "keep.pdf"}, "keep.pdf"},
+        {{contour, "--vx", "-1", "--device", "pdf"}, "dislin.pdf"},
+    };
+    for (const kill_case &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        std::ofstream(out / c.earlier) << "earlier";
+        const pid_t pid = start_batch(c.args, out);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        bool ended = false;
+        while (!holds_file_in(pid, out) && !ended) ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        ASSERT_FALSE(ended) << "the run ended before it opened its output";
+        ::kill(pid, SIGKILL);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the run ended before it was killed";
+        EXPECT_EQ(names_in(out), std::set<std::string>{c.earlier});
+        EXPECT_EQ(read_text(out / c.earlier), "earlier");
+    }
+}
+
+// Twelve runs at once in one folder: twelve names, each a whole picture.
+TEST_F(batch_plot, runs_at_once_take_versions_of_their_own) {
+    constexpr int runs = 12;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < runs; i++)
+        pids.push_back(start_batch({samples + "circle.mt", "--device", "ps"}, dir_));
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::set<std::string> names = names_in(dir_);
+    ASSERT_EQ(names.size(), static_cast<size_t>(runs));
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        const std::string bytes = read_text(dir_ / name);
+        EXPECT_EQ(bytes.rfind("%!PS", 0), 0u);
+        EXPECT_NE(bytes.find("%%EOF"), std::string::npos);
+    }
+    EXPECT_TRUE(names.count("dislin.psc") && names.count("disli_11.psc"));
+}
+
+// --output and --segments follow symbolic links and replace the file they lead to;
+// a folder is refused; a failed write (the size limit of the process) leaves the
+// earlier file.
+TEST_F(batch_plot, output_names_lead_to_files) {
+    std::ofstream(dir_ / "real.pdf") << "earlier";
+    std::ofstream(dir_ / "real.csv") << "earlier";
+    std::filesystem::create_symlink("real.pdf", dir_ / "link.pdf");
+    std::filesystem::create_symlink("real.csv", dir_ / "link.csv");
+    const tool_result r = run({samples + "circle.mt", "--device", "pdf", "--output", "link.pdf",
+                               "--segments", "link.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "link.pdf\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.pdf"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.csv"));
+    EXPECT_EQ(read_text(dir_ / "real.pdf").rfind("%PDF", 0), 0u);
+    EXPECT_EQ(read_text(dir_ / "real.csv").rfind("streamline,", 0), 0u);
+
+    std::filesystem::create_directory(dir_ / "folder");
+    for (const char *option : {"--output", "--segments"}) {
+        const tool_result folder = run({samples + "circle.mt", "--device", "ps", option, "folder"});
+        EXPECT_EQ(folder.status, 3) << option;
+        EXPECT_NE(folder.err.find("folder"), std::string::npos) << folder.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir_ / "folder"));
+
+    // The picture goes to the null device, which the size limit does not bind; the CSV
+    // of the circle is some 60 kB, more than the limit.
+    std::ofstream(dir_ / "seg.csv") << "earlier";
+    const std::set<std::string> before = names_in(dir_);
+    const tool_result limited = run_tool("sh",
+                                         {"-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"",
+                                          batch, samples + "circle.mt", "--device", "ps",
+                                          "--output", "/dev/null", "--segments", "seg.csv"},
+                                         dir_);
+    EXPECT_EQ(limited.status, 3);
+    EXPECT_NE(limited.err.find("seg.csv"), std::string::npos) << limited.err;
+    EXPECT_EQ(read_text(dir_ / "seg.csv"), "earlier");
+    EXPECT_EQ(names_in(dir_), before);
+}
+
+// The contour read is never an output, whatever the name it is given by.
+TEST_F(batch_plot, output_naming_the_contour_is_refused) {
+    const std::string contour = (dir_ / "c.mt").string();
+    std::filesystem::copy_file(samples + "circle.mt", contour);
+    const std::string text = read_text(contour);
+    std::filesystem::create_directory(dir_ / "sub");
+    std::filesystem::create_symlink("../c.mt", dir_ / "sub" / "soft.mt");
+    std::filesystem::create_hard_link(contour, dir_ / "sub" / "hard.mt");
+    const std::vector<std::vector<std::string>> cases = {
+        {"c.mt", "--device", "pdf", "--output", "c.mt"},
+        {"c.mt", "--device", "pdf", "--output", contour},
+        {"c.mt", "--device", "pdf", "--output", "sub/../c.mt"},
+        {"c.mt", "--device", "svg", "--output", "sub/soft.mt"},
+        {"sub/soft.mt", "--device", "ps", "--segments", "c.mt"},
+        {"c.mt", "--device", "ps", "--segments", "sub/hard.mt"},
+    };
+    for (const auto &args : cases) {
+        SCOPED_TRACE(args[0] + " " + args.back());
+        const tool_result r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("contorno"), std::string::npos) << r.err;
+        EXPECT_EQ(read_text(contour), text);
+    }
+    EXPECT_EQ(names_in(dir_), (std::set<std::string>{"c.mt", "sub"}));
+}
+
+// After --, a word that starts with a dash is the contour.
+TEST_F(batch_plot, double_dash_ends_the_options) {
+    std::filesystem::copy_file(samples + "circle.mt", dir_ / "-c.mt");
+    const tool_result r = run({"--device", "ps", "--", "-c.mt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "dislin.psc\n");
+    EXPECT_EQ(run({"--", "-c.mt", "--device", "ps"}).status, 2);
 }
 
 } // namespace

@@ -116,6 +116,8 @@ TEST_F(batch_tool, bad_arguments_exit_with_two) {
         {path, "--velocity", "1,"},
         {path, "--bogus"},
         {path, path},
+        {"--", path, path},
+        {path, "--", "--strengths"},
     };
     for (const auto &args : cases) {
         const tool_result r = run_tool(batch, args);
@@ -125,6 +127,36 @@ TEST_F(batch_tool, bad_arguments_exit_with_two) {
     const tool_result help = run_tool(batch, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--strengths"), std::string::npos);
+}
+
+// Every result printed to a standard output that fails, full or closed: status 4 and
+// one line on stderr, the picture of a plot run kept.
+TEST_F(batch_tool, failed_standard_output_exits_with_four) {
+    const std::string square = write("sq.mt", square2);
+    const std::string circle = std::string(CALVERIN_SOURCE_DIR) + "/samples/circle.mt";
+    const std::vector<std::vector<std::string>> cases = {
+        {square},
+        {square, "--strengths"},
+        {square, "--velocity", "0,2"},
+        {circle, "--device", "ps"},
+        {circle, "--device", "ps", "--segments", "-"},
+        {"--help"},
+    };
+    for (const char *redirect : {">/dev/full", ">&-"}) {
+        for (const auto &args : cases) {
+            SCOPED_TRACE(std::string(redirect) + " " + args.back());
+            std::vector<std::string> words = {"-c", std::string("exec \"$0\" \"$@\" ") + redirect,
+                                              batch};
+            words.insert(words.end(), args.begin(), args.end());
+            const tool_result r = run_tool("sh", words, dir_);
+            EXPECT_EQ(r.status, 4);
+            EXPECT_NE(r.err.find("calverin-batch: a escrita na saída padrão falhou"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "dislin.psc"));
 }
 
 TEST_F(batch_tool, zero_free_stream_is_refused) {

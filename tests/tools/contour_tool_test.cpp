@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <vector>
 
 namespace {
@@ -277,10 +281,73 @@ TEST_F(contour_tool_test, failing_runs_leave_the_output_alone) {
     EXPECT_EQ(no_dir.status, 1);
     EXPECT_NE(no_dir.err.find("no/such/dir.mt"), std::string::npos) << no_dir.err;
 
-    const std::string cmd = shell_quote(contour_tool) + " naca 0012 >/dev/full 2>/dev/null";
-    const int raw = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    for (const char *args : {" naca 0012", " --help"}) {
+        const std::string cmd = shell_quote(contour_tool) + args + " >/dev/full 2>/dev/null";
+        const int raw = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(raw)) << args;
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << args;
+    }
+}
+
+// --output follows what the name leads to: a regular file, also through a symbolic
+// link (which stays), is replaced; a FIFO or a device node is written in place; a
+// folder is refused.
+TEST_F(contour_tool_test, output_through_links_fifos_devices_and_folders) {
+    const std::string contour = run_tool(contour_tool, {"circle", "25"}).out;
+    ASSERT_FALSE(contour.empty());
+
+    write("real.mt", "anterior\n");
+    std::filesystem::create_symlink("real.mt", dir_ / "link.mt");
+    ASSERT_EQ(run_tool(contour_tool, {"circle", "25", "--output", path("link.mt")}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.mt"));
+    EXPECT_EQ(read_text(path("real.mt")), contour);
+
+    // The reader is open before the tool runs, so that its open for writing goes on; the
+    // contour fits in the pipe's buffer.
+    ASSERT_EQ(::mkfifo(path("pipe.mt").c_str(), 0644), 0);
+    const int reader = ::open(path("pipe.mt").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(run_tool(contour_tool, {"circle", "25", "--output", path("pipe.mt")}).status, 0);
+    std::string got(contour.size() + 1, '\0');
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    EXPECT_EQ(got.substr(0, n > 0 ? static_cast<size_t>(n) : 0), contour);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path("pipe.mt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A null device of the test's own, where the system lets it make one.
+    if (::mknod(path("null.mt").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+        ASSERT_EQ(run_tool(contour_tool, {"circle", "25", "--output", path("null.mt")}).status, 0);
+        ASSERT_EQ(::lstat(path("null.mt").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    } else {
+        EXPECT_EQ(errno, EPERM);
+    }
+
+    std::filesystem::create_directory(dir_ / "folder.mt");
+    const tool_result folder =
+        run_tool(contour_tool, {"circle", "25", "--output", path("folder.mt")});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.err.find(path("folder.mt")), std::string::npos) << folder.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir_ / "folder.mt"));
+}
+
+// After --, words are operands even when they start with a dash.
+TEST_F(contour_tool_test, double_dash_ends_the_options) {
+    std::string text = "perfil\n";
+    char row[64];
+    for (int i = 0; i <= 40; i++) {
+        const double a = 2.0 * 3.14159265358979323846 * (i % 40) / 40;
+        std::snprintf(row, sizeof row, "%.9f %.9f\n", 0.5 + 0.5 * std::cos(a), 0.1 * std::sin(a));
+        text += row;
+    }
+    write("-perfil.dat", text);
+    const tool_result r = run_tool(contour_tool, {"import", "--", "-perfil.dat"}, dir_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("importado de -perfil.dat"), std::string::npos) << r.out;
+    EXPECT_EQ(run_tool(contour_tool, {"--", "circle", "25"}).status, 0);
+    EXPECT_EQ(run_tool(contour_tool, {"circle", "--", "25", "--nodes"}).status, 2);
 }
 
 TEST_F(contour_tool_test, bad_arguments_exit_2_with_a_hint) {
@@ -309,6 +376,8 @@ TEST_F(contour_tool_test, bad_arguments_exit_2_with_a_hint) {
         {"ellipse", "40"},
         {"ellipse", "40", "abc"},
         {"naca", "0012", "--output"},
+        {"naca", "0012", "--output", ""},
+        {"naca", "0012", "--", "--nodes", "20"},
     };
     for (const auto &args : cases) {
         std::string shown;
