@@ -22,7 +22,8 @@ class batch_plot : public ::testing::Test {
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
                ("calverin_batch_plot_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

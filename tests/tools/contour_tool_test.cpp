@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,7 +29,8 @@ class contour_tool_test : public ::testing::Test {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char &c : name)
             if (c == '/') c = '_';
-        dir_ = std::filesystem::temp_directory_path() / ("calverin_contour_" + name);
+        dir_ = std::filesystem::temp_directory_path() /
+               ("calverin_contour_" + name + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
