@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -167,9 +168,12 @@ int parse_args(int argc, char **argv, batch_options &opt) {
     if (opt.device == device_screen && opt.output)
         return usage_error("--output não vale para --device screen");
     // The same file under another name or through a link counts too.
-    for (const char *out : {opt.output, opt.segments})
+    const std::pair<const char *, const char *> outputs[] = {{"--output", opt.output},
+                                                             {"--segments", opt.segments}};
+    for (const auto &[option, out] : outputs)
         if (out && std::strcmp(out, "-") != 0 && output_same_file(out, opt.contour))
-            return usage_error(std::string(out) + " é o próprio arquivo de contorno");
+            return usage_error(std::string(option) + ": " + out +
+                               " é o próprio arquivo de contorno");
     return -1;
 }
 
