@@ -71,10 +71,13 @@ int open_scratch(const std::string &target, output_file &out) {
     }
     // EISDIR from kernels that do not know the flag, EOPNOTSUPP from filesystems.
     if (errno != EOPNOTSUPP && errno != EISDIR) return errno;
-    return fresh_scratch(target, out.scratch, [&](const std::string &name) {
-        out.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string name;
+    const int err = fresh_scratch(target, name, [&](const std::string &candidate) {
+        out.fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         return out.fd >= 0 ? 0 : errno;
     });
+    if (err == 0) out.scratch = name; // only a file of its own is ever removed
+    return err;
 }
 
 // Gives the unnamed scratch file of out a scratch name. Returns 0 or an errno value.

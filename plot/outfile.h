@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
 
 // The last version number a name may carry: dis_9999.psc.
 constexpr int max_file_version = 9999;
