@@ -216,13 +216,34 @@ int output_create_versioned(const std::string &base, const std::string &ext, out
 int output_create_named(const std::string &path, output_file &out, std::string &error) {
     out = output_file();
     out.path = path;
+    out.target = path;
+    // The kernel's view of the name decides its kind, magic links such as /dev/stdout
+    // included; the links are followed here only to find the name to rename onto.
     struct stat st {};
+    struct stat found {};
     bool exists = false;
-    int err = path.empty() ? ENOENT : follow_links(path, out.target, st, exists);
-    if (err == 0 && exists && S_ISDIR(st.st_mode)) err = EISDIR;
-    if (err == 0 && exists && !S_ISREG(st.st_mode)) {
+    int err = 0;
+    if (path.empty()) {
+        err = ENOENT;
+    } else if (::stat(path.c_str(), &st) != 0) {
+        err = errno == ENOENT ? follow_links(path, out.target, found, exists) : errno;
+        if (err == 0 && exists) err = ENOENT; // a link that stat cannot follow
+    } else if (S_ISDIR(st.st_mode)) {
+        err = EISDIR;
+    } else if (S_ISREG(st.st_mode)) {
+        // A regular file is replaced only under a name that is verifiably it: not one
+        // that a link into /proc gives for a deleted file, say.
+        bool reached = false;
+        exists = true;
+        if (follow_links(path, out.target, found, reached) != 0 || !reached ||
+            found.st_dev != st.st_dev || found.st_ino != st.st_ino)
+            out.kind = output_kind::in_place;
+    } else {
         out.kind = output_kind::in_place;
-        out.fd = ::open(out.target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    }
+    if (err == 0 && out.kind == output_kind::in_place) {
+        out.target = path;
+        out.fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
         if (out.fd < 0) err = errno;
     } else if (err == 0) {
         err = open_scratch(out.target, out);

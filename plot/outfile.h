@@ -49,8 +49,9 @@ int output_create_versioned(const std::string &base, const std::string &ext, out
 
 // output_create_named: opens path for output. A regular file, or none, is written to a
 // scratch file in the same folder that output_commit renames over it (through symbolic
-// links: over the file they lead to, which keeps its permissions); a device node, a FIFO
-// or a socket is opened in place and emptied; a folder is refused. Returns plot_ok or
+// links: over the file they lead to, which keeps its permissions); any other kind of
+// file (a device node, a FIFO, what /dev/stdout leads to) is opened in place and
+// emptied, as by a shell redirection; a folder is refused. Returns plot_ok or
 // plot_err_output with error set.
 int output_create_named(const std::string &path, output_file &out, std::string &error);
 

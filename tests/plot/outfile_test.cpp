@@ -225,6 +225,30 @@ TEST_F(outfile, each_kind_of_name_is_written_as_a_shell_would) {
     ASSERT_EQ(::lstat("pipe.pdf", &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
+    // A pipe through the magic link of its descriptor, as /dev/stdout leads to one, and a
+    // regular file that the link names as deleted: written in place.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::unlink("gone.txt");
+    const int gone = ::open("gone.txt", O_RDWR | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(gone, 0);
+    ASSERT_EQ(::unlink("gone.txt"), 0);
+    for (const int fd : {ends[1], gone}) {
+        const std::string name = "/proc/self/fd/" + std::to_string(fd);
+        output_file out;
+        std::string error;
+        ASSERT_EQ(output_create_named(name, out, error), plot_ok) << name << ": " << error;
+        ASSERT_EQ(output_commit(out, "in place", error), plot_ok) << error;
+    }
+    std::string piped(16, '\0');
+    EXPECT_EQ(::read(ends[0], piped.data(), piped.size()), 8);
+    EXPECT_EQ(piped.c_str(), std::string("in place"));
+    std::string kept(16, '\0');
+    EXPECT_EQ(::pread(gone, kept.data(), kept.size(), 0), 8);
+    EXPECT_EQ(kept.c_str(), std::string("in place"));
+    for (const int fd : {ends[0], ends[1], gone}) ::close(fd);
+    EXPECT_FALSE(std::filesystem::exists("gone.txt (deleted)"));
+
     // A folder, also through a link, and an empty name are refused.
     std::filesystem::create_directory("folder.pdf");
     std::filesystem::create_symlink("folder.pdf", "to_folder.pdf");
