@@ -15,16 +15,20 @@ namespace {
 constexpr int header_limit = 2001;   // largest row or column count a header may give
 constexpr double midpoint_div = 2.0; // the control point lies half a panel on
 
-// The stream handed to Meschach: the file's bytes followed by one extra line end.
-// Meschach's comment skipper reads to a line end and never tests for the end of the
-// file, so a file that ends inside a comment would make it loop for ever. The extra
-// line end closes every such comment; anywhere else a trailing line end reads as the
-// white space that the grammar already allows, so no other outcome changes.
+// The stream handed to Meschach: the file's bytes, and one extra line end when the
+// file's last line holds a "#". Meschach's comment skipper reads to a line end and never
+// tests for the end of the file, so a file that ends inside a comment would make it loop
+// for ever; the extra line end closes such a comment. No other outcome changes: a "#"
+// is no part of a keyword, a row label or a number, so wherever Meschach meets one
+// outside its comment skipper it stops there and never reads the extra byte, and a file
+// whose last line has no "#" ends exactly where Meschach itself would see it end.
 struct tail_cookie {
     FILE *file;
-    long pos;        // bytes handed out, the extra line end included
-    bool tail_given; // the extra line end has been handed out
-    int read_errno;  // errno of a failed read of the file, 0 when none
+    long pos;          // bytes handed out, the extra line end included
+    long file_bytes;   // bytes of the file handed out
+    bool hash_in_line; // a "#" was handed out since the last line end
+    bool tail_given;   // the extra line end has been handed out
+    int read_errno;    // errno of a failed read of the file, 0 when none
 };
 
 ssize_t tail_read(void *cookie, char *buf, size_t size) {
@@ -34,7 +38,12 @@ ssize_t tail_read(void *cookie, char *buf, size_t size) {
         t->read_errno = errno ? errno : EIO;
         return -1;
     }
-    if (got == 0 && !t->tail_given && size > 0) {
+    for (size_t i = 0; i < got; i++) {
+        if (buf[i] == '\n') t->hash_in_line = false;
+        if (buf[i] == '#') t->hash_in_line = true;
+    }
+    t->file_bytes += static_cast<long>(got);
+    if (got == 0 && t->hash_in_line && !t->tail_given && size > 0) {
         buf[0] = '\n';
         t->tail_given = true;
         got = 1;
@@ -54,6 +63,8 @@ int tail_seek(void *cookie, off64_t *offset, int whence) {
         if (std::fseek(t->file, 0, SEEK_SET) != 0) return -1;
         std::clearerr(t->file);
         t->pos = 0;
+        t->file_bytes = 0;
+        t->hash_in_line = false;
         t->tail_given = false;
         return 0;
     }
@@ -65,11 +76,15 @@ struct file_close {
 };
 using file_ptr = std::unique_ptr<FILE, file_close>;
 
+// How far the header was read when Meschach raised its error.
+enum class header_state { absent, begun, complete };
+
 // Everything one load creates; the guarded steps fill it, the caller owns it.
 struct load_work {
     FILE *stream = nullptr; // the tail stream over the file
     mat_ptr raw;            // max_contour_nodes x 2, x = HUGE_VAL where not filled
     int n = 0;              // nodes found
+    header_state header = header_state::absent;
     mat_ptr nodes, control_points, normals;
     vec_ptr panel_lengths;
 };
@@ -131,26 +146,33 @@ std::string row_name(int i) {
     return "\"row " + std::to_string(i) + "\"";
 }
 
-// The project's own words for the Meschach errors a read can raise.
-std::string read_message(int code, bool at_end) {
+// The project's own words for the Meschach errors a read can raise; at_end: reading
+// stopped at the end of the file.
+std::string read_message(int code, header_state header, bool at_end) {
     std::string gloss;
-    switch (code) {
-    case E_EOF:
-        gloss = "o arquivo termina antes do cabeçalho \"Matrix:\"";
-        break;
-    case E_FORMAT:
-        gloss =
-            at_end ? "o arquivo termina antes de todas as linhas declaradas" : "formato incorreto";
-        break;
-    case E_INPUT:
-        gloss = "o arquivo termina onde falta um número";
-        break;
-    case E_MEM:
-        gloss = "memória insuficiente";
-        break;
-    default:
-        gloss = "erro na leitura";
-        break;
+    const bool unfinished_header = header == header_state::begun && (code == E_EOF || at_end);
+    if (unfinished_header) {
+        gloss = "o arquivo termina antes do fim do cabeçalho \"Matrix: linhas by colunas\"";
+    } else {
+        switch (code) {
+        case E_EOF:
+            gloss = "o arquivo termina antes do cabeçalho \"Matrix:\"";
+            break;
+        case E_FORMAT:
+            gloss = at_end && header == header_state::complete
+                        ? "o arquivo termina antes de todas as linhas declaradas"
+                        : "formato incorreto";
+            break;
+        case E_INPUT:
+            gloss = "o arquivo termina onde falta um número";
+            break;
+        case E_MEM:
+            gloss = "memória insuficiente";
+            break;
+        default:
+            gloss = "erro na leitura";
+            break;
+        }
     }
     return gloss + " (Meschach: " + mes_words(code) + ")";
 }
@@ -158,12 +180,17 @@ std::string read_message(int code, bool at_end) {
 // Checks the header with the grammar m_finput uses, before any number is stored, so
 // that the matrix m_finput fills is never written past its end. Returns flow_ok, or
 // fails with the fault set. A header that does not parse is left to m_finput, which
-// then reports it in its own words.
+// then reports it in its own words; w.header says how far it went.
 int check_header(load_work &w, FILE *file, const char *path) {
     skipjunk(w.stream);
+    const int first = std::getc(w.stream);
+    if (first == EOF) return flow_ok; // w.header stays absent
+    std::ungetc(first, w.stream);
+    w.header = header_state::begun;
     unsigned m = 0, k = 0;
     const int got = std::fscanf(w.stream, " Matrix: %u by %u", &m, &k);
     if (got < 2) return flow_ok;
+    w.header = header_state::complete;
     const int line = line_at(file, std::ftell(w.stream));
     if (m > header_limit || k > header_limit)
         return set_fault(flow_err_format, E_FORMAT, path, line,
@@ -184,32 +211,67 @@ int check_header(load_work &w, FILE *file, const char *path) {
     return flow_ok;
 }
 
-// Geometry the solve cannot use: fewer than three nodes, a panel of length zero, two
-// panels with one midpoint. Returns flow_ok or fails with the fault set.
+std::string number_name(double v) {
+    return std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf";
+}
+
+// A squared distance that is zero or infinite for two points that differ: the solve
+// would divide by it. Returns the Portuguese reason, empty when d2 is usable.
+std::string unrepresentable(double d2) {
+    if (d2 == 0.0)
+        return "estão próximos demais: a distância entre eles dá zero em ponto flutuante";
+    if (std::isinf(d2))
+        return "estão distantes demais: a distância entre eles dá infinito em ponto flutuante";
+    return {};
+}
+
+// Geometry the solve cannot use: fewer than three nodes, a coordinate that is not finite,
+// two equal consecutive nodes, two panels with one midpoint, and lengths or distances
+// between midpoints that floating point cannot hold (zero from underflow, infinite from
+// overflow), which would give strengths of zero or not a number. Returns flow_ok or
+// fails with the fault set.
 int check_layout(const load_work &w, const char *path) {
     const int n = w.n;
     if (n == 0)
         return set_fault(flow_err_contour, 0, path, 0,
-                         "o contorno não tem nós (o x da primeira linha é infinito)");
+                         std::string("o contorno não tem nós (o x da primeira linha ") +
+                             (std::isnan(w.raw->me[0][0]) ? "não é um número)" : "é infinito)"));
+    Real **node = w.nodes->me;
+    for (int i = 0; i < n; i++)
+        for (int c = 0; c < 2; c++)
+            if (!std::isfinite(node[i][c]))
+                return set_fault(flow_err_contour, 0, path, 0,
+                                 std::string(c == 0 ? "o x" : "o y") + " de " + row_name(i) +
+                                     " não é um número finito (" + number_name(node[i][c]) + ")");
     if (n < 3)
         return set_fault(flow_err_contour, 0, path, 0,
                          "o contorno tem " + std::to_string(n) + (n == 1 ? " nó" : " nós") +
                              "; são precisos ao menos 3");
     for (int i = 0; i < n; i++) {
-        if (w.panel_lengths->ve[i] == 0.0) {
-            const int j = i + 1 < n ? i + 1 : 0;
+        const int j = i + 1 < n ? i + 1 : 0;
+        const std::string rows = row_name(i) + " e " + row_name(j);
+        if (node[i][0] == node[j][0] && node[i][1] == node[j][1])
             return set_fault(flow_err_contour, 0, path, 0,
-                             "os nós " + row_name(i) + " e " + row_name(j) +
-                                 " são iguais: painel de comprimento zero");
-        }
+                             "os nós " + rows + " são iguais: painel de comprimento zero");
+        const double len = w.panel_lengths->ve[i];
+        if (const std::string why = unrepresentable(len); !why.empty())
+            return set_fault(flow_err_contour, 0, path, 0,
+                             "os nós " + rows + " " + why + " (comprimento do painel)");
     }
     Real **cp = w.control_points->me;
     for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++)
+        for (int j = i + 1; j < n; j++) {
+            const std::string panels =
+                "os painéis que começam em " + row_name(i) + " e " + row_name(j);
             if (cp[i][0] == cp[j][0] && cp[i][1] == cp[j][1])
+                return set_fault(flow_err_contour, 0, path, 0, panels + " têm o mesmo ponto médio");
+            // As the solve forms it, from the difference of the two midpoints.
+            const double dx = cp[i][0] - cp[j][0];
+            const double dy = cp[i][1] - cp[j][1];
+            if (const std::string why = unrepresentable(dx * dx + dy * dy); !why.empty())
                 return set_fault(flow_err_contour, 0, path, 0,
-                                 "os painéis que começam em " + row_name(i) + " e " + row_name(j) +
-                                     " têm o mesmo ponto médio");
+                                 panels + " têm pontos médios que " + why);
+        }
     return flow_ok;
 }
 
@@ -218,7 +280,8 @@ int check_layout(const load_work &w, const char *path) {
 int load_contour(const char *path) {
     load_work w;
     if (int code = mes_guard(make_raw, &w); code != 0)
-        return set_fault(flow_err_solve, code, path, 0, read_message(code, false));
+        return set_fault(flow_err_solve, code, path, 0,
+                         read_message(code, header_state::complete, false));
 
     file_ptr file(std::fopen(path, "r"));
     if (!file)
@@ -228,9 +291,11 @@ int load_contour(const char *path) {
     if (fstat(fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode))
         return set_fault(flow_err_open, 0, path, 0, "é uma pasta, não um arquivo");
 
-    tail_cookie cookie{file.get(), 0, false, 0};
+    tail_cookie cookie{file.get(), 0, 0, false, false, 0};
     file_ptr stream(fopencookie(&cookie, "r", {tail_read, nullptr, tail_seek, nullptr}));
-    if (!stream) return set_fault(flow_err_solve, E_MEM, path, 0, read_message(E_MEM, false));
+    if (!stream)
+        return set_fault(flow_err_solve, E_MEM, path, 0,
+                         read_message(E_MEM, header_state::absent, false));
     w.stream = stream.get();
 
     if (int status = check_header(w, file.get(), path); status != flow_ok) return status;
@@ -242,9 +307,9 @@ int load_contour(const char *path) {
             return set_fault(flow_err_format, 0, path, 0,
                              std::string("erro de leitura: ") + std::strerror(cookie.read_errno));
         const long offset = std::ftell(w.stream);
-        const bool at_end = cookie.tail_given && offset >= cookie.pos - 1;
+        const bool at_end = std::feof(file.get()) && offset >= cookie.file_bytes;
         return set_fault(flow_err_format, code, path, line_at(file.get(), offset),
-                         read_message(code, at_end));
+                         read_message(code, w.header, at_end));
     }
     stream.reset();
     file.reset();
@@ -256,7 +321,8 @@ int load_contour(const char *path) {
         w.n++;
     if (w.n >= 1) {
         if (int code = mes_guard(lay_panels, &w); code != 0)
-            return set_fault(flow_err_solve, code, path, 0, read_message(code, false));
+            return set_fault(flow_err_solve, code, path, 0,
+                             read_message(code, header_state::complete, false));
     }
     if (int status = check_layout(w, path); status != flow_ok) return status;
 

@@ -69,14 +69,17 @@ std::string flow_fault_text(const flow_fault &fault);
 // and returns flow_ok. Returns flow_err_open when the file cannot be opened,
 // flow_err_format when it is not a two-column matrix in Meschach's text form (with the
 // line where reading stopped), flow_err_contour when the matrix is no usable contour
-// (not 2 columns, more than max_contour_nodes rows, fewer than 3 nodes, two equal
-// consecutive nodes, two panels with one midpoint) and flow_err_solve when memory runs
-// out; on every failure flow_model is untouched. Never hangs and never ends the process.
+// (not 2 columns, more than max_contour_nodes rows, fewer than 3 nodes, a coordinate
+// that is not finite, two equal consecutive nodes, two panels with one midpoint, a panel
+// length or a distance between midpoints that is zero or infinite in floating point) and
+// flow_err_solve when memory runs out; on every failure flow_model is untouched. Never hangs and never ends the process.
 int load_contour(const char *path);
 
-// set_free_stream: keeps the direction of (vx, vy) as free_stream and solves for the
-// source strengths of the loaded contour. Returns flow_ok; flow_err_free_stream when
-// (vx, vy) has no direction (zero or not finite), flow_err_unsolved when no contour is
+// set_free_stream: keeps the direction of (vx, vy) as free_stream, the unit vector
+// (vx, vy) / sqrt(vx^2 + vy^2) (scaled first by a power of two where the squares would
+// underflow or overflow), and solves for the source strengths of the loaded contour.
+// Returns flow_ok; flow_err_free_stream when (vx, vy) has no direction (zero or not
+// finite), flow_err_unsolved when no contour is
 // loaded, flow_err_solve when the system is singular or memory runs out. On failure
 // free_stream and source_strengths stay as they were.
 int set_free_stream(double vx, double vy);

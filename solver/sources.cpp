@@ -4,6 +4,8 @@
 #include "flow.h"
 #include "guard.h"
 
+#include <cfloat>
+
 namespace {
 
 constexpr double sheet_factor = 2.0; // a sheet's own normal velocity is half its density
@@ -76,18 +78,31 @@ int solve_sources() {
 int set_free_stream(double vx, double vy) {
     if (!flow_model.nodes)
         return set_fault(flow_err_unsolved, 0, nullptr, 0, "nenhum contorno carregado");
-    const double s = std::sqrt(vx * vx + vy * vy);
-    if (s == 0.0 || !std::isfinite(s)) {
+    if (!std::isfinite(vx) || !std::isfinite(vy) || (vx == 0.0 && vy == 0.0)) {
         char text[128];
         std::snprintf(text, sizeof text, "a velocidade ao longe (%g, %g) não tem direção", vx, vy);
         return set_fault(flow_err_free_stream, 0, nullptr, 0, text);
     }
+    double ux = vx, uy = vy;
+    double s2 = ux * ux + uy * uy;
+    const auto square_holds = [](double v) { return v == 0.0 || v * v >= DBL_MIN; };
+    if (!square_holds(vx) || !square_holds(vy) || std::isinf(s2)) {
+        // A square underflows or the sum overflows: scale by the power of two that
+        // brings the larger component to [0.5, 1). The scaling is exact, and there a
+        // square that still underflows is too small to change the sum.
+        int e = 0;
+        std::frexp(std::fmax(std::fabs(vx), std::fabs(vy)), &e);
+        ux = std::ldexp(vx, -e);
+        uy = std::ldexp(vy, -e);
+        s2 = ux * ux + uy * uy;
+    }
+    const double s = std::sqrt(s2);
     vec_ptr fs;
     if (int code = mes_guard(make_free_stream, &fs); code != 0)
         return set_fault(flow_err_solve, code, nullptr, 0,
                          std::string("memória insuficiente (Meschach: ") + mes_words(code) + ")");
-    fs->ve[0] = vx / s;
-    fs->ve[1] = vy / s;
+    fs->ve[0] = ux / s;
+    fs->ve[1] = uy / s;
     // solve_sources reads free_stream from the model; the old one comes back if it fails.
     fs.swap(flow_model.free_stream);
     const int status = solve_sources();

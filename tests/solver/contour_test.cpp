@@ -3,7 +3,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
+
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -183,6 +188,17 @@ const bad_case bad_cases[] = {
      "unexpected end-of-file"},
     {"ends_in_comment_where_row_owed", "Matrix: 3 by 2\nrow 0: 1 0\n# no line end", flow_err_format,
      E_FORMAT, 3, "incorrect format input"},
+    {"ends_inside_the_keyword", "M", flow_err_format, E_EOF, 1,
+     "termina antes do fim do cabeçalho \"Matrix: linhas by colunas\" (Meschach: unexpected "
+     "end-of-file)"},
+    {"ends_inside_the_keyword_after_a_comment", "# c\nMatri", flow_err_format, E_EOF, 2,
+     "termina antes do fim do cabeçalho \"Matrix: linhas by colunas\" (Meschach: unexpected "
+     "end-of-file)"},
+    {"ends_after_the_row_count", "Matrix: 4", flow_err_format, E_FORMAT, 1,
+     "termina antes do fim do cabeçalho \"Matrix: linhas by colunas\" (Meschach: incorrect "
+     "format input)"},
+    {"ends_after_the_header", "Matrix: 4 by 2", flow_err_format, E_FORMAT, 1,
+     "termina antes de todas as linhas declaradas (Meschach: incorrect format input)"},
     {"lower_case_keyword", "matrix: 3 by 2\n", flow_err_format, E_FORMAT, 1,
      "incorrect format input"},
     {"byte_order_mark", "\xEF\xBB\xBFMatrix: 3 by 2\nrow 0: 1 0\n", flow_err_format, E_FORMAT, 1,
@@ -219,6 +235,32 @@ const bad_case bad_cases[] = {
      "\"row 3\" e \"row 0\" são iguais"},
     {"equal_consecutive_nodes", "Matrix: 4 by 2\nrow 0: 0 0\nrow 1: 0 1\nrow 2: 0 1\nrow 3: 1 0\n",
      flow_err_contour, 0, 0, "\"row 1\" e \"row 2\" são iguais"},
+    {"first_x_not_a_number", "Matrix: 3 by 2\nrow 0: nan 0\nrow 1: 1 1\nrow 2: 2 0\n",
+     flow_err_contour, 0, 0, "o x da primeira linha não é um número"},
+    {"y_not_a_number", "Matrix: 3 by 2\nrow 0: 1 0\nrow 1: 2 nan\nrow 2: 3 0\n", flow_err_contour,
+     0, 0, "o y de \"row 1\" não é um número finito (nan)"},
+    {"y_infinite", "Matrix: 3 by 2\nrow 0: 1 0\nrow 1: 2 1\nrow 2: 3 -inf\n", flow_err_contour, 0,
+     0, "o y de \"row 2\" não é um número finito (-inf)"},
+    {"x_minus_infinity", "Matrix: 3 by 2\nrow 0: 1 0\nrow 1: -inf 1\nrow 2: 3 0\n",
+     flow_err_contour, 0, 0, "o x de \"row 1\" não é um número finito (-inf)"},
+    {"nodes_whose_distance_underflows",
+     "Matrix: 3 by 2\nrow 0: 0 1e-170\nrow 1: 1e-170 0\nrow 2: 1 1\n", flow_err_contour, 0, 0,
+     "os nós \"row 0\" e \"row 1\" estão próximos demais: a distância entre eles dá zero"},
+    {"nodes_whose_distance_overflows",
+     "Matrix: 4 by 2\nrow 0: 0 0\nrow 1: 0 1e200\nrow 2: 1e200 1e200\nrow 3: 1e200 0\n",
+     flow_err_contour, 0, 0,
+     "os nós \"row 0\" e \"row 1\" estão distantes demais: a distância entre eles dá infinito"},
+    {"midpoints_whose_distance_underflows",
+     "Matrix: 4 by 2\nrow 0: 0 0\nrow 1: 2e-160 2e-160\nrow 2: 2e-160 0\nrow 3: 2e-170 2e-160\n",
+     flow_err_contour, 0, 0,
+     "os painéis que começam em \"row 0\" e \"row 2\" têm pontos médios que estão próximos "
+     "demais"},
+    {"midpoints_whose_distance_overflows",
+     "Matrix: 6 by 2\nrow 0: 0 0\nrow 1: 1e154 1\nrow 2: 2e154 1\nrow 3: 3e154 0\n"
+     "row 4: 2e154 -1\nrow 5: 1e154 -1\n",
+     flow_err_contour, 0, 0,
+     "os painéis que começam em \"row 0\" e \"row 2\" têm pontos médios que estão distantes "
+     "demais"},
     {"two_panels_with_one_midpoint",
      "Matrix: 4 by 2\nrow 0: 0 0\nrow 1: 2 2\nrow 2: 2 0\nrow 3: 0 2\n", flow_err_contour, 0, 0,
      "\"row 0\" e \"row 2\" têm o mesmo ponto médio"},
@@ -254,6 +296,66 @@ TEST_P(bad_file, is_refused_with_its_reason_and_keeps_the_earlier_contour) {
 
 INSTANTIATE_TEST_SUITE_P(format, bad_file, ::testing::ValuesIn(bad_cases),
                          [](const auto &p) { return std::string(p.param.name); });
+
+// Meschach's own outcome for the file at path, in a child process: its error number (0
+// when it read the matrix), or meschach_hangs when it was still reading after a tenth
+// of a second of processor time (a read of these few bytes takes microseconds; a hang
+// spins for ever).
+constexpr int meschach_hangs = -1;
+
+int meschach_outcome(const std::string &path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const itimerval spin{{0, 0}, {0, 100'000}};
+        setitimer(ITIMER_VIRTUAL, &spin, nullptr);
+        FILE *f = std::fopen(path.c_str(), "r");
+        if (!f) _exit(255);
+        set_err_flag(EF_SILENT);
+        const int code = setjmp(restart);
+        if (code == 0) m_finput(f, nullptr);
+        _exit(code);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -2;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGVTALRM) return meschach_hangs;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+// Every beginning of these files, cut at each byte, gives Meschach's own error, or none
+// when Meschach reads the matrix; only where Meschach would read for ever (a file that
+// ends inside a comment) does the loader answer on its own, with a format error.
+TEST_F(solver_test, truncated_files_give_meschach_own_outcome) {
+    const std::string files[] = {
+        "# c\nMatrix: 3 by 2\nrow 0: 1 0\nrow 1: 2 1\nrow 2: 3 0\n",
+        " \t# lead-in\n#\nMatrix:3by2 # after\n# own line\nrow 0:1 0 # x\nrow 1: 2 1 row 2: 3 0",
+        "#\r\nMatrix: 3 by 2\r\nrow 0: 1 0\r\nrow 1:\t2 1 # x\r\n\r\n# y\r\nrow 2: 3 0\r\n# end",
+    };
+    int hangs = 0, compared = 0;
+    for (const std::string &text : files) {
+        for (size_t cut = 0; cut <= text.size(); cut++) {
+            const std::string part = text.substr(0, cut);
+            SCOPED_TRACE(::testing::PrintToString(part));
+            const std::string path = write_file("cut.mt", part);
+            const int expected = meschach_outcome(path);
+            ASSERT_NE(expected, -2);
+            const int status = load_contour(path.c_str());
+            const flow_fault &f = flow_last_fault();
+            if (expected == meschach_hangs) {
+                hangs++;
+                EXPECT_EQ(status, flow_err_format);
+            } else if (expected != 0) {
+                compared++;
+                EXPECT_EQ(status, flow_err_format);
+                EXPECT_EQ(f.mes_code, expected) << f.message;
+            } else if (status != flow_ok) {
+                EXPECT_EQ(f.status, flow_err_contour); // the loader's own check
+                EXPECT_EQ(f.mes_code, 0);
+            }
+        }
+    }
+    EXPECT_GT(hangs, 0);
+    EXPECT_GT(compared, 100);
+}
 
 TEST_F(solver_test, fault_text_names_file_and_line) {
     const std::string path = write_file("bad.mt", "Matrix: 3 by 2\nrow 0: 1,0\n");

@@ -1,6 +1,7 @@
 // guard_test.cpp -- Meschach errors caught, and the library's own handling restored.
 #include "solver/flow.h"
 #include "solver/guard.h"
+#include "solver_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,23 @@ TEST(guard, returns_the_error_number_and_nests) {
     EXPECT_EQ(ran, 1);
     EXPECT_STREQ(mes_words(E_SING), "singular matrix");
     EXPECT_STREQ(mes_words(E_EOF), "unexpected end-of-file");
+}
+
+// Meschach ends the process at its hundredth counted error unless the guard keeps the
+// count off; more than a hundred guarded errors of both kinds, bad loads and singular
+// solves, leave this process running its assertions.
+TEST_F(solver_test, more_than_a_hundred_guarded_errors_in_one_process) {
+    const std::string bad = write_file("bad.mt", "Matrix: 3 by 2\nrow 0: 1 x\n");
+    ASSERT_EQ(load_contour(write_contour("square.mt", polygon_nodes(4, 1.0)).c_str()), flow_ok);
+    ASSERT_EQ(set_free_stream(1.0, 0.0), flow_ok);
+    make_system_singular();
+    for (int i = 0; i < 75; i++) {
+        ASSERT_EQ(load_contour(bad.c_str()), flow_err_format);
+        ASSERT_EQ(flow_last_fault().mes_code, E_FORMAT);
+        ASSERT_EQ(set_free_stream(0.0, 1.0), flow_err_solve);
+        ASSERT_EQ(flow_last_fault().mes_code, E_SING);
+    }
+    EXPECT_EQ(flow_node_count(), 4);
 }
 
 // Outside a guard the library's default handling is back: report and exit status 0.

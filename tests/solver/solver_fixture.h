@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -52,6 +57,30 @@ class solver_test : public ::testing::Test {
 
     std::filesystem::path dir_;
 };
+
+// Makes the loaded layout one whose system is singular, as a contour with a panel from
+// (1e300, 0) to the origin would give (the loader refuses such a contour): panel 0 of
+// infinite length with its midpoint so far away that every squared distance to it
+// overflows, so that row and column 0 of the system are zero.
+inline void make_system_singular() {
+    flow_model.panel_lengths->ve[0] = HUGE_VAL;
+    flow_model.control_points->me[0][0] = 5e299;
+    flow_model.control_points->me[0][1] = 0.0;
+}
+
+// Meschach ends the process with exit(0) at its hundredth counted error, which a test
+// runner takes for success. An exit while a test runs in this process fails instead.
+inline const pid_t exit_trap_pid = getpid();
+inline void fail_exit_inside_a_test() {
+    if (getpid() == exit_trap_pid &&
+        ::testing::UnitTest::GetInstance()->current_test_info() != nullptr) {
+        std::fputs("the process ended inside a test\n", stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+}
+// The test runner is made first, so that it is still there when the trap runs.
+inline const int exit_trap =
+    (::testing::UnitTest::GetInstance(), std::atexit(fail_exit_inside_a_test));
 
 // The nodes of a regular polygon of n nodes and radius r about (cx, cy), clockwise.
 inline node_list polygon_nodes(int n, double r, double cx = 0.0, double cy = 0.0) {

@@ -1,6 +1,7 @@
 // sources_test.cpp -- the free stream and the source strengths.
 #include "solver_fixture.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -84,6 +85,41 @@ TEST_F(sources, free_stream_keeps_only_the_direction) {
     EXPECT_EQ(flow_model.free_stream->ve[1], 0.0);
 }
 
+// Where the squares neither underflow nor overflow, the direction is the plain
+// (vx, vy) / sqrt(vx^2 + vy^2) to the bit; elsewhere it is still the unit vector.
+TEST_F(sources, free_stream_of_any_finite_size_has_its_direction) {
+    load(square2);
+    for (const auto &[vx, vy] : node_list{{1, 0},
+                                          {3, 4},
+                                          {0.1, 0.7},
+                                          {-2.5, 1e-3},
+                                          {1e150, -1e150},
+                                          {1e-150, 3e-150},
+                                          {-7, 0}}) {
+        SCOPED_TRACE(::testing::PrintToString(std::pair{vx, vy}));
+        ASSERT_EQ(set_free_stream(vx, vy), flow_ok);
+        const double s = std::sqrt(vx * vx + vy * vy);
+        EXPECT_EQ(flow_model.free_stream->ve[0], vx / s);
+        EXPECT_EQ(flow_model.free_stream->ve[1], vy / s);
+    }
+    const double h = std::sqrt(0.5);
+    const struct {
+        double vx, vy, ux, uy;
+    } extreme[] = {
+        {1e-300, 0, 1, 0},        {1e300, 0, 1, 0},           {0, -1e300, 0, -1},
+        {-1e300, 1e300, -h, h},   {3e-300, 4e-300, 0.6, 0.8}, {1e-160, 1e-160, h, h},
+        {DBL_MAX, DBL_MAX, h, h}, {4.9e-324, 0, 1, 0},        {1e300, 1e-300, 1, 0},
+        {1, 1e-200, 1, 1e-200},
+    };
+    for (const auto &c : extreme) {
+        SCOPED_TRACE(::testing::PrintToString(std::pair{c.vx, c.vy}));
+        ASSERT_EQ(set_free_stream(c.vx, c.vy), flow_ok);
+        EXPECT_NEAR(flow_model.free_stream->ve[0], c.ux, 2e-16);
+        EXPECT_NEAR(flow_model.free_stream->ve[1], c.uy, 2e-16);
+        EXPECT_TRUE(flow_solved());
+    }
+}
+
 TEST_F(sources, reversing_the_free_stream_negates_every_strength) {
     load(polygon_nodes(37, 20.0, -5.0, 2.0));
     ASSERT_EQ(set_free_stream(1.0, 0.25), flow_ok);
@@ -122,15 +158,14 @@ TEST_F(sources, no_contour_means_no_solve) {
     EXPECT_FALSE(flow_solved());
 }
 
-// Panel 0 runs from (1e300, 0) to the origin: its length overflows to infinity and its
-// midpoint is so far away that every squared distance to it does too, so the whole first
-// column of the system is zero. LUfactor passes over it silently; the back substitution
-// then meets the zero pivot.
+// A system that is singular: the loader refuses every contour that would give one, so
+// the layout is made so here (see make_system_singular).
 TEST_F(sources, singular_system_is_reported_and_changes_nothing) {
     load(square2);
     ASSERT_EQ(set_free_stream(0.0, 1.0), flow_ok);
     const VEC *fs = flow_model.free_stream.get();
-    load({{1e300, 0}, {0, 0}, {0, 1}, {1, 1}});
+    const VEC *q = flow_model.source_strengths.get();
+    make_system_singular();
     for (int i = 0; i < 120; i++) { // Meschach would exit at its hundredth counted error
         ASSERT_EQ(set_free_stream(1.0, 0.0), flow_err_solve);
     }
@@ -139,8 +174,7 @@ TEST_F(sources, singular_system_is_reported_and_changes_nothing) {
     EXPECT_NE(f.message.find("singular matrix"), std::string::npos) << f.message;
     EXPECT_EQ(flow_model.free_stream.get(), fs);
     EXPECT_EQ(fs->ve[1], 1.0);
-    EXPECT_EQ(flow_model.source_strengths, nullptr);
-    EXPECT_FALSE(flow_solved());
+    EXPECT_EQ(flow_model.source_strengths.get(), q);
 }
 
 } // namespace
