@@ -187,27 +187,48 @@ void draw_axes(float x_first, float x_step, float y_first, float y_step) {
                  0.5, sy.title);
 }
 
-// Text as UTF-8, which is all PLplot draws: bytes that are not UTF-8 are read as
-// ISO 8859-1, as a path from an older system would be.
+// The length of the well-formed UTF-8 sequence at p (left bytes remain), 0 when there
+// is none: a stray continuation byte, an overlong form, a surrogate (U+D800 to U+DFFF),
+// a value above U+10FFFF or a sequence cut short. The ranges of the second byte are the
+// ones that leave out exactly those forms.
+size_t utf8_sequence(const unsigned char *p, size_t left) {
+    const unsigned c = p[0];
+    if (c < 0x80) return 1;
+    size_t len = 0;
+    unsigned lo = 0x80, hi = 0xBF; // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0; // below: overlong
+        if (c == 0xED) hi = 0x9F; // above: surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90; // below: overlong
+        if (c == 0xF4) hi = 0x8F; // above: past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (left < len || p[1] < lo || p[1] > hi) return 0;
+    for (size_t k = 2; k < len; k++)
+        if ((p[k] & 0xC0) != 0x80) return 0;
+    return len;
+}
+
+// Text as UTF-8, which is all PLplot draws: bytes that are not well-formed UTF-8 are read
+// as ISO 8859-1, as a path from an older system would be.
 std::string utf8_text(const char *text) {
-    std::string in = text ? text : "", out;
+    const std::string in = text ? text : "";
+    const auto *bytes = reinterpret_cast<const unsigned char *>(in.data());
+    std::string out;
     size_t i = 0;
     while (i < in.size()) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        size_t len = c < 0x80           ? 1
-                     : (c >> 5) == 0x6  ? 2
-                     : (c >> 4) == 0xE  ? 3
-                     : (c >> 3) == 0x1E ? 4
-                                        : 0;
-        bool valid = len > 0 && i + len <= in.size() && !(len == 2 && c < 0xC2);
-        for (size_t k = 1; valid && k < len; k++)
-            valid = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
-        if (valid) {
+        if (const size_t len = utf8_sequence(bytes + i, in.size() - i); len > 0) {
             out.append(in, i, len);
             i += len;
         } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            out += static_cast<char>(0xC0 | (bytes[i] >> 6));
+            out += static_cast<char>(0x80 | (bytes[i] & 0x3F));
             i++;
         }
     }

@@ -149,13 +149,34 @@ TEST_F(display, frame_titles_and_ticks) {
     EXPECT_DOUBLE_EQ(title->x, 1570);
 }
 
-// A title that is not UTF-8 (a path in ISO 8859-1) is kept, read as ISO 8859-1.
+// A title that is not UTF-8 (a path in ISO 8859-1) is kept, read as ISO 8859-1 byte by
+// byte wherever a sequence is not well-formed UTF-8; well-formed sequences stay.
 TEST_F(display, title_that_is_not_utf8) {
     uniform_field();
-    const display_list &d = run(device_postscript, "/dados/ca\xe7\xe3o \xc3\xa9.mt");
-    int found = 0;
-    for (const display_text &t : d.texts) found += t.text == "/dados/cação é.mt";
-    EXPECT_EQ(found, 1);
+    const struct {
+        const char *path, *title;
+    } cases[] = {
+        {"/dados/ca\xe7\xe3o \xc3\xa9.mt", "/dados/cação é.mt"},
+        {"a\xed\xa0\x80.mt", "aí\u00a0\u0080.mt"},           // a surrogate, U+D800
+        {"a\xed\x9f\xbf.mt", "a\ud7ff.mt"},                  // the last before them
+        {"a\xf4\x90\x80\x80.mt", "aô\u0090\u0080\u0080.mt"}, // above U+10FFFF
+        {"a\xf4\x8f\xbf\xbf.mt", "a\U0010ffff.mt"},          // U+10FFFF itself
+        {"a\xc0\xaf.mt", "aÀ¯.mt"},                          // overlong "/"
+        {"a\xe0\x80\xaf.mt", "aà\u0080¯.mt"},                // overlong, 3 bytes
+        {"a\xe0\xa0\x80.mt", "a\u0800.mt"},                  // the first 3-byte value
+        {"a\xf0\x8f\xbf\xbf.mt", "að\u008f¿¿.mt"},           // overlong, 4 bytes
+        {"a\xf0\x90\x80\x80.mt", "a\U00010000.mt"},          // the first 4-byte value
+        {"a\xf5\x80\x80\x80.mt", "aõ\u0080\u0080\u0080.mt"}, // no such lead byte
+        {"a\xe2\x82.mt", "aâ\u0082.mt"},                     // cut short
+        {"a\xe2\x82\xac.mt", "a€.mt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        const display_list &d = run(device_postscript, c.path);
+        int found = 0;
+        for (const display_text &t : d.texts) found += t.text == c.title;
+        EXPECT_EQ(found, 1);
+    }
 }
 
 // The body is the closed outline of every node, as floats; the segments follow it.
