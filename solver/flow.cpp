@@ -1,6 +1,7 @@
-// flow.cpp -- the solver's shared state: flow_model and the last fault.
+// flow.cpp -- the solver's shared state: flow_model, the last fault, the contour's warnings.
 #include "fault.h"
 #include "flow.h"
+#include "crossing.h"
 
 flow_state flow_model;
 
@@ -44,6 +45,28 @@ double flow_signed_area() {
         twice += a[0] * b[1] - b[0] * a[1];
     }
     return twice / 2.0;
+}
+
+std::vector<std::string> flow_contour_warnings() {
+    std::vector<std::string> lines;
+    if (flow_node_count() == 0) return lines;
+    const double area = flow_signed_area();
+    if (area > 0)
+        lines.emplace_back(
+            "os nós correm no sentido anti-horário; o escoamento será resolvido dentro do corpo");
+    if (edge_pair e; find_crossing(flow_model.nodes.get(), e)) {
+        const int n = flow_node_count();
+        auto edge = [n](int i) {
+            return "de \"row " + std::to_string(i) + "\" a \"row " +
+                   std::to_string(i + 1 < n ? i + 1 : 0) + "\"";
+        };
+        lines.push_back("o contorno cruza a si mesmo: os painéis " + edge(e.first) + " e " +
+                        edge(e.second) + " se encontram");
+    }
+    if (!std::isfinite(area))
+        lines.emplace_back("a área do contorno não pode ser calculada em ponto flutuante "
+                           "(coordenadas grandes demais); o sentido dos nós não é conhecido");
+    return lines;
 }
 
 void flow_reset() {

@@ -15,6 +15,7 @@
 #include "mesch.h"
 
 #include <string>
+#include <vector>
 
 // The most nodes a contour can have.
 constexpr int max_contour_nodes = 1000;
@@ -72,7 +73,8 @@ std::string flow_fault_text(const flow_fault &fault);
 // (not 2 columns, more than max_contour_nodes rows, fewer than 3 nodes, a coordinate
 // that is not finite, two equal consecutive nodes, two panels with one midpoint, a panel
 // length or a distance between midpoints that is zero or infinite in floating point) and
-// flow_err_solve when memory runs out; on every failure flow_model is untouched. Never hangs and never ends the process.
+// flow_err_solve when memory runs out; on every failure flow_model is untouched. Never hangs and
+// never ends the process.
 int load_contour(const char *path);
 
 // set_free_stream: keeps the direction of (vx, vy) as free_stream, the unit vector
@@ -111,6 +113,13 @@ int field_velocity(double x, double y);
 // flow_signed_area: the area enclosed by the loaded contour, positive when its nodes run
 // counter-clockwise (the flow is then solved inside the body), 0 when none is loaded.
 double flow_signed_area();
+
+// flow_contour_warnings: what is odd about the loaded contour although it loads, one
+// Portuguese line each, in this order: nodes that run counter-clockwise (the flow is then
+// solved inside the body), an outline that crosses itself (naming two of its edges that
+// meet), an area that floating point cannot compute (whose sense is then unknown).
+// Empty when nothing is odd or no contour is loaded. Changes nothing.
+std::vector<std::string> flow_contour_warnings();
 
 // flow_reset: releases every member of flow_model (the state before the first load).
 void flow_reset();

@@ -135,6 +135,9 @@ int parse_args(int argc, char **argv, batch_options &opt) {
             if (!v) return usage_error("--vx precisa de um valor");
             if (!parse_number(v, opt.vx))
                 return usage_error(std::string("--vx: número inválido: ") + v);
+            if (opt.vx == 0.0)
+                return usage_error(std::string("--vx: ") + v +
+                                   ": a velocidade ao longe não tem direção");
         } else if (std::strcmp(arg, "--strengths") == 0) {
             opt.strengths = true;
         } else if (std::strcmp(arg, "--velocity") == 0) {
@@ -198,9 +201,13 @@ void print_summary(const char *path) {
         ymax = std::fmax(ymax, p[1]);
     }
     const double area = flow_signed_area();
+    char area_text[64] = "área incalculável, sentido desconhecido";
+    if (std::isfinite(area))
+        std::snprintf(area_text, sizeof area_text, "área %g, sentido %s", std::fabs(area),
+                      area > 0 ? "anti-horário" : "horário");
     std::printf("%d\n", n);
-    std::printf("%s: %d nós, x de %g a %g, y de %g a %g, área %g, sentido %s\n", path, n, xmin,
-                xmax, ymin, ymax, std::fabs(area), area > 0 ? "anti-horário" : "horário");
+    std::printf("%s: %d nós, x de %g a %g, y de %g a %g, %s\n", path, n, xmin, xmax, ymin, ymax,
+                area_text);
 }
 
 // Writes the drawn segments as CSV to path ("-": standard output), a file only once
@@ -268,11 +275,8 @@ int main(int argc, char **argv) {
     if (int status = parse_args(argc, argv, opt); status >= 0) return status;
 
     if (load_contour(opt.contour) != flow_ok) return report_fault(opt.contour);
-    if (flow_signed_area() > 0)
-        std::fprintf(stderr,
-                     "calverin-batch: %s: aviso: os nós correm no sentido anti-horário; o "
-                     "escoamento será resolvido dentro do corpo\n",
-                     opt.contour);
+    for (const std::string &warning : flow_contour_warnings())
+        std::fprintf(stderr, "calverin-batch: %s: aviso: %s\n", opt.contour, warning.c_str());
 
     const bool solve = opt.strengths || !opt.probes.empty() || opt.device >= 0;
     if (!solve) {

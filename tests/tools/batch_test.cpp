@@ -161,10 +161,62 @@ TEST_F(batch_tool, failed_standard_output_exits_with_four) {
     EXPECT_TRUE(std::filesystem::exists(dir_ / "dislin.psc"));
 }
 
-TEST_F(batch_tool, zero_free_stream_is_refused) {
-    const tool_result r = run_tool(batch, {write("sq.mt", square2), "--strengths", "--vx", "0"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("não tem direção"), std::string::npos) << r.err;
+// A free stream of zero has no direction: a bad argument, found before the contour is
+// read. Any other finite one has, however small or large.
+TEST_F(batch_tool, zero_free_stream_is_a_bad_argument) {
+    const std::string path = write("sq.mt", square2);
+    for (const char *zero : {"0", "-0", "0e5"}) {
+        const tool_result r = run_tool(batch, {path, "--strengths", "--vx", zero});
+        EXPECT_EQ(r.status, 2) << zero;
+        EXPECT_NE(r.err.find("não tem direção"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    const tool_result unread = run_tool(batch, {(dir_ / "none.mt").string(), "--vx", "0"});
+    EXPECT_EQ(unread.status, 2) << unread.err;
+    const tool_result unit = run_tool(batch, {path, "--strengths"});
+    ASSERT_EQ(unit.status, 0) << unit.err;
+    for (const char *vx : {"1e-300", "1e300"}) {
+        const tool_result r = run_tool(batch, {path, "--strengths", "--vx", vx});
+        EXPECT_EQ(r.status, 0) << vx << ": " << r.err;
+        EXPECT_EQ(r.out, unit.out) << vx;
+    }
+}
+
+// Warnings on stderr about a contour that still loads: its sense, an outline that
+// crosses itself, an area that cannot be computed (and the summary says so).
+TEST_F(batch_tool, odd_contours_load_with_a_warning) {
+    const struct {
+        const char *name, *text, *warning, *summary;
+    } cases[] = {
+        {"eight.mt", "Matrix: 4 by 2\nrow 0: 0 0\nrow 1: 2 2\nrow 2: 2 0\nrow 3: 0 1\n",
+         "aviso: o contorno cruza a si mesmo: os painéis de \"row 0\" a \"row 1\" e de \"row 2\" "
+         "a \"row 3\" se encontram\n",
+         "área 1, sentido horário"},
+        {"star.mt",
+         "Matrix: 5 by 2\nrow 0: 0 10\nrow 1: 6 -8\nrow 2: -9 3\nrow 3: 9 3\nrow 4: -6 -8\n",
+         "aviso: o contorno cruza a si mesmo: os painéis de \"row 0\" a \"row 1\" e de \"row 2\" "
+         "a \"row 3\" se encontram\n",
+         "sentido horário"},
+        {"ccw.mt", "Matrix: 4 by 2\nrow 0: 0 0\nrow 1: 1 0\nrow 2: 1 1\nrow 3: 0 1\n",
+         "aviso: os nós correm no sentido anti-horário; o escoamento será resolvido dentro do "
+         "corpo\n",
+         "área 1, sentido anti-horário"},
+        {"far.mt",
+         "Matrix: 4 by 2\nrow 0: 1e160 1e160\nrow 1: 1e160 1.0000000001e160\n"
+         "row 2: 1.0000000001e160 1.0000000001e160\nrow 3: 1.0000000001e160 1e160\n",
+         "aviso: a área do contorno não pode ser calculada em ponto flutuante",
+         "área incalculável, sentido desconhecido"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.text);
+        const tool_result r = run_tool(batch, {path});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("calverin-batch: " + path + ": " + c.warning), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+    }
 }
 
 } // namespace
