@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 dialog_run_state run_state;
 
@@ -23,6 +24,17 @@ constexpr UINT simple_beep = 0xFFFFFFFF;
 void show_failure(HWND dialog, const char *what, const std::string &reason) {
     const std::string text = std::string(what) + "\n" + reason;
     MessageBoxA(dialog, text.c_str(), message_caption, MB_OK | MB_ICONERROR);
+}
+
+// Shows what is odd about the contour just loaded, which still loads: its sense, an
+// outline that crosses itself, an area that cannot be computed. Nothing when none is.
+void show_warnings(HWND dialog) {
+    const std::vector<std::string> warnings = flow_contour_warnings();
+    if (warnings.empty()) return;
+    std::string text = warnings.size() == 1 ? "O contorno foi carregado, com um aviso:"
+                                            : "O contorno foi carregado, com avisos:";
+    for (const std::string &w : warnings) text += "\n" + w;
+    MessageBoxA(dialog, text.c_str(), message_caption, MB_OK | MB_ICONWARNING);
 }
 
 // Reads field id through the scratch buffer (its first 127 bytes) and converts it with
@@ -66,6 +78,7 @@ void browse(HWND dialog) {
                          ? "O contorno não pôde ser carregado; o anterior continua carregado."
                          : "O contorno não pôde ser carregado.",
                      flow_fault_text(flow_last_fault()));
+    if (status == flow_ok) show_warnings(dialog);
     apply_plot_rule(dialog);
 }
 

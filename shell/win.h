@@ -59,6 +59,7 @@ constexpr int SW_SHOW = 5;
 // MessageBoxA types.
 constexpr UINT MB_OK = 0x0000;
 constexpr UINT MB_ICONERROR = 0x0010;
+constexpr UINT MB_ICONWARNING = 0x0030;
 
 constexpr UINT LOWORD(WPARAM w) {
     return static_cast<UINT>(w & 0xFFFF);
@@ -209,7 +210,8 @@ BOOL MessageBeep(UINT type);
 int win_beep_count();
 
 // MessageBoxA: a modal message box with text and caption (UTF-8), over owner, with an
-// OK button (MB_OK) and the error icon when type has MB_ICONERROR. Returns IDOK when
+// OK button (MB_OK), the error icon when type has MB_ICONERROR and the warning icon when
+// it has MB_ICONWARNING. Returns IDOK when
 // the user has dismissed it.
 int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type);
 

@@ -171,8 +171,8 @@ TEST_F(dialog_test, start_state) {
 // The plot button: enabled by a good load while vx + vy is not zero, or by a change of a
 // field that makes the sum non-zero after a good load; never disabled again.
 struct enabling_step {
-    enum { load, type } what;
-    std::string arg; // a path ("" for a file that cannot be opened), or the text of Vx
+    enum { load, type, set_vy } what;
+    std::string arg; // a path ("" for a file that cannot be opened), or the text of Vx or Vy
     bool enabled_after;
 };
 struct enabling_case {
@@ -200,6 +200,16 @@ TEST_F(dialog_test, plot_button_follows_its_rule) {
          {{enabling_step::type, "nan", false},
           {enabling_step::load, circle, false},
           {enabling_step::type, "-inf", true}}},
+        // Vy cannot be typed into; its text is set through the window's messages.
+        {"Vy alone makes the sum non-zero",
+         {{enabling_step::type, "0", false},
+          {enabling_step::load, circle, false},
+          {enabling_step::set_vy, "2.5", true}}},
+        {"a Vy that cancels Vx",
+         {{enabling_step::type, "1.5", false},
+          {enabling_step::set_vy, "-1.5", false},
+          {enabling_step::load, circle, false},
+          {enabling_step::set_vy, "-1", true}}},
     };
     const std::string closed = unreadable_file();
     if (closed.empty()) GTEST_SKIP() << "no file here that fails to open";
@@ -211,10 +221,15 @@ TEST_F(dialog_test, plot_button_follows_its_rule) {
             for (const enabling_step &s : c.steps) {
                 if (s.what == enabling_step::load)
                     choose(dialog, s.arg.empty() ? closed : s.arg);
-                else
+                else if (s.what == enabling_step::type)
                     type_vx(dialog, s.arg);
+                else
+                    ASSERT_TRUE(SetDlgItemTextA(dialog, IDC_VY, s.arg.c_str()));
                 EXPECT_EQ(enabled(dialog, IDC_PLOT), s.enabled_after)
-                    << (s.what == enabling_step::load ? "load " : "type ") << s.arg;
+                    << (s.what == enabling_step::load   ? "load "
+                        : s.what == enabling_step::type ? "type "
+                                                        : "Vy ")
+                    << s.arg;
             }
         });
     }
@@ -378,6 +393,51 @@ TEST_F(dialog_test, unusable_file_is_shown_and_the_earlier_contour_stays) {
             EXPECT_EQ(flow_node_count(), 48);
             EXPECT_TRUE(enabled(dialog, IDC_PLOT));
         }
+    });
+}
+
+// A contour that loads but is odd is told in a warning box after the load, and stays
+// loaded; a plain one brings no box.
+TEST_F(dialog_test, odd_contours_are_warned_about_after_the_load) {
+    const struct {
+        const char *name, *text, *words;
+    } cases[] = {
+        {"oito.mt", "Matrix: 4 by 2\nrow 0: 0 0\nrow 1: 20 20\nrow 2: 20 0\nrow 3: 0 10\n",
+         "O contorno foi carregado, com um aviso:\no contorno cruza a si mesmo: os painéis de "
+         "\"row 0\" a \"row 1\" e de \"row 2\" a \"row 3\" se encontram"},
+        {"anti.mt", "Matrix: 4 by 2\nrow 0: 0 0\nrow 1: 10 0\nrow 2: 10 10\nrow 3: 0 10\n",
+         "O contorno foi carregado, com um aviso:\nos nós correm no sentido anti-horário; o "
+         "escoamento será resolvido dentro do corpo"},
+        {"estrela.mt",
+         "Matrix: 5 by 2\nrow 0: 0 10\nrow 1: -6 -8\nrow 2: 9 3\nrow 3: -9 3\nrow 4: 6 -8\n",
+         "O contorno foi carregado, com avisos:\nos nós correm no sentido anti-horário; o "
+         "escoamento será resolvido dentro do corpo\no contorno cruza a si mesmo:"},
+        {"longe.mt",
+         "Matrix: 4 by 2\nrow 0: 1e160 1e160\nrow 1: 1e160 1.0000000001e160\n"
+         "row 2: 1.0000000001e160 1.0000000001e160\nrow 3: 1.0000000001e160 1e160\n",
+         "a área do contorno não pode ser calculada em ponto flutuante"},
+    };
+    run([&](HWND dialog) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            std::string text;
+            on_next_window(is_message_box, [&](QWidget *box) {
+                EXPECT_EQ(box->windowTitle(), QStringLiteral("calverin"));
+                text = qobject_cast<QMessageBox *>(box)->text().toStdString();
+                icon = qobject_cast<QMessageBox *>(box)->icon();
+                press(box, Qt::Key_Return);
+            });
+            choose(dialog, write_file(c.name, c.text));
+            cancel_window_waits();
+            EXPECT_NE(text.find(c.words), std::string::npos) << text;
+            EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+            EXPECT_EQ(icon, QMessageBox::Warning);
+            EXPECT_EQ(run_state.contour_status, 0);
+            EXPECT_TRUE(enabled(dialog, IDC_PLOT));
+        }
+        no_message_during([&] { choose(dialog, circle); });
+        EXPECT_EQ(flow_node_count(), 48);
     });
 }
 

@@ -297,6 +297,18 @@ TEST_F(win_test, message_box_and_beep) {
         EXPECT_EQ(MessageBoxA(dialog, "a <b>não</b> é negrito", "calverin", MB_OK | MB_ICONERROR),
                   IDOK);
         EXPECT_TRUE(seen);
+        for (const auto &[type, icon] : {std::pair{MB_OK | MB_ICONWARNING, QMessageBox::Warning},
+                                         std::pair{MB_OK, QMessageBox::NoIcon}}) {
+            QMessageBox::Icon shown = QMessageBox::Critical;
+            on_next_modal([&shown](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                ASSERT_NE(box, nullptr);
+                shown = box->icon();
+                press(box, Qt::Key_Return);
+            });
+            EXPECT_EQ(MessageBoxA(dialog, "aviso", "calverin", type), IDOK);
+            EXPECT_EQ(shown, icon) << type;
+        }
         const int before = win_beep_count();
         EXPECT_TRUE(MessageBeep(0xFFFFFFFF));
         EXPECT_EQ(win_beep_count(), before + 1);
