@@ -33,7 +33,7 @@ void show_warnings(HWND dialog) {
     if (warnings.empty()) return;
     std::string text = warnings.size() == 1 ? "O contorno foi carregado, com um aviso:"
                                             : "O contorno foi carregado, com avisos:";
-    for (const std::string &w : warnings) text += "\n" + w;
+    for (const std::string &w : warnings) text += "\n• " + w;
     MessageBoxA(dialog, text.c_str(), message_caption, MB_OK | MB_ICONWARNING);
 }
 

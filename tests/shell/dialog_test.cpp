@@ -403,19 +403,19 @@ TEST_F(dialog_test, odd_contours_are_warned_about_after_the_load) {
         const char *name, *text, *words;
     } cases[] = {
         {"oito.mt", "Matrix: 4 by 2\nrow 0: 0 0\nrow 1: 20 20\nrow 2: 20 0\nrow 3: 0 10\n",
-         "O contorno foi carregado, com um aviso:\no contorno cruza a si mesmo: os painéis de "
+         "O contorno foi carregado, com um aviso:\n• o contorno cruza a si mesmo: os painéis de "
          "\"row 0\" a \"row 1\" e de \"row 2\" a \"row 3\" se encontram"},
         {"anti.mt", "Matrix: 4 by 2\nrow 0: 0 0\nrow 1: 10 0\nrow 2: 10 10\nrow 3: 0 10\n",
-         "O contorno foi carregado, com um aviso:\nos nós correm no sentido anti-horário; o "
+         "O contorno foi carregado, com um aviso:\n• os nós correm no sentido anti-horário; o "
          "escoamento será resolvido dentro do corpo"},
         {"estrela.mt",
          "Matrix: 5 by 2\nrow 0: 0 10\nrow 1: -6 -8\nrow 2: 9 3\nrow 3: -9 3\nrow 4: 6 -8\n",
-         "O contorno foi carregado, com avisos:\nos nós correm no sentido anti-horário; o "
-         "escoamento será resolvido dentro do corpo\no contorno cruza a si mesmo:"},
+         "O contorno foi carregado, com avisos:\n• os nós correm no sentido anti-horário; o "
+         "escoamento será resolvido dentro do corpo\n• o contorno cruza a si mesmo:"},
         {"longe.mt",
          "Matrix: 4 by 2\nrow 0: 1e160 1e160\nrow 1: 1e160 1.0000000001e160\n"
          "row 2: 1.0000000001e160 1.0000000001e160\nrow 3: 1.0000000001e160 1e160\n",
-         "a área do contorno não pode ser calculada em ponto flutuante"},
+         "\n• a área do contorno não pode ser calculada em ponto flutuante"},
     };
     run([&](HWND dialog) {
         for (const auto &c : cases) {
