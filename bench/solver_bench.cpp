@@ -1,4 +1,4 @@
-// solver_bench.cpp -- the cost of the solve and of one velocity evaluation.
+// solver_bench.cpp -- the cost of the load and its warnings, the solve, one velocity.
 #include "solver/flow.h"
 #include "solver/lanes.h"
 
@@ -45,6 +45,27 @@ void bm_load_contour(benchmark::State &state) {
     flow_reset();
 }
 BENCHMARK(bm_load_contour)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The warnings after a load, the exact search for crossing edges the most of them, on
+// outlines that do not cross (every pair of edges is looked at): the circle, whose edges'
+// boxes seldom overlap, and a star of 500 spikes, whose long edges' boxes mostly do.
+void bm_contour_warnings(benchmark::State &state) {
+    const int n = 1000;
+    const bool star = state.range(0) != 0;
+    const auto path = std::filesystem::temp_directory_path() / "calverin_bench_warnings.mt";
+    FILE *f = std::fopen(path.c_str(), "w");
+    std::fprintf(f, "Matrix: %d by 2\n", n);
+    for (int i = 0; i < n; i++) {
+        const double a = -2.0 * M_PI * i / n, r = star && i % 2 ? 2.0 : 40.0;
+        std::fprintf(f, "row %d: %.17g %.17g\n", i, r * std::cos(a), r * std::sin(a));
+    }
+    std::fclose(f);
+    if (load_contour(path.c_str()) != flow_ok) std::abort();
+    std::filesystem::remove(path);
+    for (auto _ : state) benchmark::DoNotOptimize(flow_contour_warnings());
+    flow_reset();
+}
+BENCHMARK(bm_contour_warnings)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void bm_field_velocity(benchmark::State &state) {
     load_circle(static_cast<int>(state.range(0)));

@@ -215,14 +215,12 @@ std::string number_name(double v) {
     return std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf";
 }
 
-// A squared distance that is zero or infinite for two points that differ: the solve
-// would divide by it. Returns the Portuguese reason, empty when d2 is usable.
-std::string unrepresentable(double d2) {
-    if (d2 == 0.0)
-        return "estão próximos demais: a distância entre eles dá zero em ponto flutuante";
-    if (std::isinf(d2))
-        return "estão distantes demais: a distância entre eles dá infinito em ponto flutuante";
-    return {};
+// Why a distance (or its square) that came out zero or infinite for two points that
+// differ cannot serve: the solve would divide by it.
+std::string unrepresentable(double d) {
+    return d == 0.0
+               ? "estão próximos demais: a distância entre eles dá zero em ponto flutuante"
+               : "estão distantes demais: a distância entre eles dá infinito em ponto flutuante";
 }
 
 // Geometry the solve cannot use: fewer than three nodes, a coordinate that is not finite,
@@ -249,28 +247,29 @@ int check_layout(const load_work &w, const char *path) {
                              "; são precisos ao menos 3");
     for (int i = 0; i < n; i++) {
         const int j = i + 1 < n ? i + 1 : 0;
-        const std::string rows = row_name(i) + " e " + row_name(j);
+        const double len = w.panel_lengths->ve[i];
+        if (len != 0.0 && !std::isinf(len)) continue;
+        const std::string rows = "os nós " + row_name(i) + " e " + row_name(j);
         if (node[i][0] == node[j][0] && node[i][1] == node[j][1])
             return set_fault(flow_err_contour, 0, path, 0,
-                             "os nós " + rows + " são iguais: painel de comprimento zero");
-        const double len = w.panel_lengths->ve[i];
-        if (const std::string why = unrepresentable(len); !why.empty())
-            return set_fault(flow_err_contour, 0, path, 0,
-                             "os nós " + rows + " " + why + " (comprimento do painel)");
+                             rows + " são iguais: painel de comprimento zero");
+        return set_fault(flow_err_contour, 0, path, 0,
+                         rows + " " + unrepresentable(len) + " (comprimento do painel)");
     }
     Real **cp = w.control_points->me;
     for (int i = 0; i < n; i++)
         for (int j = i + 1; j < n; j++) {
+            // As the solve forms it, from the difference of the two midpoints.
+            const double dx = cp[i][0] - cp[j][0];
+            const double dy = cp[i][1] - cp[j][1];
+            const double d2 = dx * dx + dy * dy;
+            if (d2 != 0.0 && !std::isinf(d2)) continue;
             const std::string panels =
                 "os painéis que começam em " + row_name(i) + " e " + row_name(j);
             if (cp[i][0] == cp[j][0] && cp[i][1] == cp[j][1])
                 return set_fault(flow_err_contour, 0, path, 0, panels + " têm o mesmo ponto médio");
-            // As the solve forms it, from the difference of the two midpoints.
-            const double dx = cp[i][0] - cp[j][0];
-            const double dy = cp[i][1] - cp[j][1];
-            if (const std::string why = unrepresentable(dx * dx + dy * dy); !why.empty())
-                return set_fault(flow_err_contour, 0, path, 0,
-                                 panels + " têm pontos médios que " + why);
+            return set_fault(flow_err_contour, 0, path, 0,
+                             panels + " têm pontos médios que " + unrepresentable(d2));
         }
     return flow_ok;
 }
