@@ -6,7 +6,8 @@
 // carries one source at its midpoint; the strengths make the normal velocity vanish at
 // every midpoint. Invariants between calls:
 //   - nodes, panel_lengths, normals and control_points are either all null (no contour
-//     yet) or all describe the same contour of n >= 3 nodes;
+//     yet) or all describe the same contour of n >= 3 nodes with finite coordinates,
+//     whose panel lengths and distances between midpoints are neither zero nor infinite;
 //   - source_strengths is null or solved for that contour and for free_stream;
 //   - a failing call leaves every member it would have replaced as it was, and leaves
 //     what went wrong in flow_last_fault().
