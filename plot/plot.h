@@ -45,8 +45,9 @@ struct plot_segment {
     float x0, y0, x1, y1;
 };
 
-// The segments the last plot run drew, in drawing order; empty when the run stopped
-// before tracing.
+// The segments the last plot run drew, in drawing order: the streamlines' segments cut
+// at the body's outline, only what lies outside it; empty when the run stopped before
+// tracing.
 const std::vector<plot_segment> &plot_last_segments();
 
 // The message of the last failed plot run, one line in Portuguese.

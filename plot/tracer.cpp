@@ -32,6 +32,7 @@
 // counter, with the same multiples of draw_interval), so an ended streamline only moves
 // the drawing rhythm of those after it.
 #include "tracer.h"
+#include "clip.h"
 #include "layer.h"
 #include "solver/flow.h"
 #include "solver/lanes.h"
@@ -236,7 +237,11 @@ void trace_segments_with(float scale, const tracer_plan &plan, std::vector<plot_
 }
 
 void trace_streamlines(float scale) {
-    trace_segments(scale, traced);
+    // Only what lies outside the body is drawn, and kept as the drawn segments.
+    std::vector<plot_segment> all;
+    trace_segments(scale, all);
+    traced.clear();
+    clip_segments(clip_drawn_body(), all, traced);
     for (const plot_segment &seg : traced) {
         const float x[2] = {seg.x0, seg.x1};
         const float y[2] = {seg.y0, seg.y1};

@@ -38,8 +38,9 @@ void trace_segments_with(float scale, const tracer_plan &plan, std::vector<plot_
 // never move right again; NaN when there is none. Requires a solve.
 double tracer_upstream_bound();
 
-// trace_streamlines: traces as trace_segments does and draws each segment with curve,
-// into the axis system that plot_flow has set up; keeps the segments for
+// trace_streamlines: traces as trace_segments does, cuts the segments at the loaded
+// contour's outline (clip_segments) and draws what lies outside with curve, into the
+// axis system that plot_flow has set up; keeps the drawn segments for
 // plot_last_segments().
 void trace_streamlines(float scale);
 
