@@ -1,5 +1,11 @@
 // screen.cpp -- the plot window over Qt 6 widgets, painted from the display list.
 // The picture is drawn by memcairo into an image of the window's size, as for a file.
+//
+// Design note. The window must fit the screen's available area with its frame and
+// caption, but the frame is the window manager's and becomes known only once the window
+// is shown and framed. So the window is placed first as if it had no frame, and placed
+// again whenever the frame it has differs from the one it was placed for; a frame that
+// stays the same (a move or a resize by the user) leaves the window alone.
 #include "screen.h"
 #include "plot.h"
 #include "render.h"
@@ -13,6 +19,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -27,7 +34,23 @@ class plot_window final : public QWidget {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
+    // Places the window for the frame it has now, unless it was placed for that frame.
+    void place() {
+        const QRect inner = geometry(), outer = frameGeometry();
+        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        if (placed_ && frame == frame_) return;
+        placed_ = true;
+        frame_ = frame;
+        const QRect client = screen_fit(QGuiApplication::primaryScreen()->availableGeometry(),
+                                        frame.left(), frame.top(), frame.right(), frame.bottom());
+        resize(client.size());
+        move(client.topLeft() - QPoint(frame.left(), frame.top()));
+    }
+
   protected:
+    void moveEvent(QMoveEvent *) override { place(); }
+    void resizeEvent(QResizeEvent *) override { place(); }
     void paintEvent(QPaintEvent *) override {
         // Drawn again only when the size changed (the list does not change while shown),
         // in the screen's own pixels.
@@ -62,9 +85,21 @@ class plot_window final : public QWidget {
     QEventLoop &loop_;
     std::vector<unsigned char> pixels_;
     QImage image_;
+    bool placed_ = false;
+    QMargins frame_;
 };
 
 } // namespace
+
+QRect screen_fit(const QRect &available, int left, int top, int right, int bottom) {
+    const int room_width = std::max(available.width() - left - right, 1);
+    const int room_height = std::max(available.height() - top - bottom, 1);
+    const int width = std::max(std::min(room_width, room_height * page_width / page_height), 1);
+    const int height = std::max(width * page_height / page_width, 1);
+    const int x = available.x() + (available.width() - (width + left + right)) / 2 + left;
+    const int y = available.y() + (available.height() - (height + top + bottom)) / 2 + top;
+    return {x, y, width, height};
+}
 
 int screen_check(std::string &error) {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
@@ -80,14 +115,9 @@ int screen_check(std::string &error) {
 
 int screen_show(const display_list &d, std::string &error) {
     if (int status = screen_check(error); status != plot_ok) return status;
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const int width = screen.width();
-    const int height = width * page_height / page_width;
-
     QEventLoop loop;
     plot_window window(d, loop);
-    window.resize(width, height);
-    window.move(screen.topLeft());
+    window.place();
     window.show();
     loop.exec();
     return plot_ok;

@@ -1,6 +1,8 @@
 // screen_test.cpp -- the screen device: the plot window, its caption, size and picture, and
-// the ways to dismiss it; run under Qt's offscreen platform.
+// the ways to dismiss it; run under Qt's offscreen platform, and on Xvfb screens with a
+// window manager for the window's place.
 #include "plot/layer.h"
+#include "plot/screen.h"
 #include "plot_fixture.h"
 
 #include <QApplication>
@@ -8,7 +10,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -22,11 +30,11 @@ class screen : public plot_test_base {
   protected:
     // Runs plot_flow on the screen while act runs on the shown window, from the nested
     // event loop; act must dismiss the window.
-    int plot_with(const std::function<void(QWidget *)> &act) {
+    int plot_with(const std::function<void(QWidget *)> &act, const char *platform = "offscreen") {
         int argc = 1;
         char arg0[] = "screen_test";
         char *argv[] = {arg0, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", platform);
         QApplication app(argc, argv);
         bool acted = false;
         QTimer::singleShot(0, [&] {
@@ -42,14 +50,18 @@ class screen : public plot_test_base {
     }
 };
 
-// The window is as wide as the screen with the page's proportions and shows the
-// picture; a left click leaves it up, releasing the right button ends the run.
+// The window is the largest one with the page's proportions whose frame fits the
+// screen's available area, and shows the picture; a left click leaves it up, releasing
+// the right button ends the run.
 TEST_F(screen, window_shows_picture_until_right_button) {
     solve_sample("circle.mt");
     const int status = plot_with([](QWidget *w) {
-        const QRect screen_rect = QGuiApplication::primaryScreen()->geometry();
-        EXPECT_EQ(w->width(), screen_rect.width());
-        EXPECT_EQ(w->height(), screen_rect.width() * 2100 / 2970);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect inner = w->geometry(), outer = w->frameGeometry();
+        EXPECT_EQ(inner,
+                  screen_fit(available, inner.left() - outer.left(), inner.top() - outer.top(),
+                             outer.right() - inner.right(), outer.bottom() - inner.bottom()));
+        EXPECT_TRUE(available.contains(outer)) << outer.width() << "x" << outer.height();
         const QImage picture = w->grab().toImage();
         int dark = 0;
         for (int y = 0; y < picture.height(); y += 2)
@@ -82,6 +94,143 @@ TEST_F(screen, closing_the_window_ends_the_run) {
     EXPECT_EQ(plot_with([](QWidget *w) { w->close(); }), plot_ok) << plot_last_error();
     EXPECT_FALSE(flow_model.field_vel);
 }
+
+bool on_path(const char *name) {
+    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// An Xvfb screen of the given size with openbox managing it; both end with the object.
+struct managed_display {
+    pid_t server = -1, manager = -1;
+    std::string name; // ":N", empty when Xvfb did not start
+
+    explicit managed_display(const std::string &size) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::string fd = std::to_string(fds[1]), screen = size + "x24";
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd,          "-screen",
+                                         "0",    screen,       "-nolisten", "tcp"};
+        if (!spawn(args, server)) server = -1;
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (server > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return;
+        name = ":" + number;
+        if (const char *old = std::getenv("DISPLAY")) old_display = old;
+        setenv("DISPLAY", name.c_str(), 1);
+        std::vector<std::string> wm = {"openbox"};
+        if (!spawn(wm, manager)) manager = -1;
+    }
+    managed_display(const managed_display &) = delete;
+    managed_display &operator=(const managed_display &) = delete;
+    ~managed_display() {
+        if (old_display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", old_display.c_str(), 1);
+        for (pid_t p : {manager, server}) {
+            if (p <= 0) continue;
+            kill(p, SIGTERM);
+            waitpid(p, nullptr, 0);
+        }
+    }
+    // Whether a window manager has announced itself on the display within 10 s.
+    bool managed() const {
+        const std::string check = "xprop -display " + name +
+                                  " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window";
+        for (int i = 0; i < 100; i++) {
+            if (std::system(check.c_str()) == 0) return true;
+            usleep(100000);
+        }
+        return false;
+    }
+
+  private:
+    std::string old_display;
+    static bool spawn(std::vector<std::string> &args, pid_t &pid) {
+        std::vector<char *> argv;
+        for (auto &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+    }
+};
+
+class managed_screen : public screen, public ::testing::WithParamInterface<const char *> {};
+
+// On a screen that a window manager frames windows on, the whole window, frame and
+// caption included, lies on the screen, as large as the page's proportions allow and
+// centred. The screenshot is left beside the test for a person to look at.
+TEST_P(managed_screen, whole_window_lies_on_the_screen) {
+    for (const char *tool : {"Xvfb", "openbox", "xprop"})
+        if (!on_path(tool)) GTEST_SKIP() << tool << " is missing";
+    const std::string size = GetParam();
+    managed_display display(size);
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(display.managed()) << "openbox did not start";
+    solve_sample("naca0012.mt");
+    const int status = plot_with(
+        [&](QWidget *w) {
+            // The window manager frames the window a moment after it is shown.
+            EXPECT_TRUE(
+                QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry(); }, 10000));
+            QTest::qWait(300);
+            QScreen *s = QGuiApplication::primaryScreen();
+            const QRect outer = w->frameGeometry(), inner = w->geometry();
+            EXPECT_EQ(QString::number(s->geometry().width()) + "x" +
+                          QString::number(s->geometry().height()),
+                      QString::fromStdString(size));
+            EXPECT_TRUE(s->availableGeometry().contains(outer))
+                << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+            // As large as fits: the frame touches the available area on one axis.
+            const QRect room = s->availableGeometry();
+            EXPECT_TRUE(room.width() - outer.width() <= 1 || room.height() - outer.height() <= 2)
+                << outer.width() << "x" << outer.height();
+            EXPECT_LE(std::abs((outer.left() - room.left()) - (room.right() - outer.right())), 1);
+            EXPECT_EQ(inner.height(), inner.width() * 2100 / 2970);
+            const QImage shot = s->grabWindow(0).toImage();
+            EXPECT_TRUE(shot.save(QString::fromStdString(
+                std::string(CALVERIN_BINARY_DIR) + "/tests/plot/screen_test_" + size + ".png")));
+            w->close();
+        },
+        "xcb");
+    EXPECT_EQ(status, plot_ok) << plot_last_error();
+}
+
+INSTANTIATE_TEST_SUITE_P(sizes, managed_screen, ::testing::Values("1600x1000", "1920x1080"));
+
+struct fit_case {
+    const char *name;
+    QRect available;
+    int left, top, right, bottom;
+    QRect client;
+};
+
+class screen_fit_table : public ::testing::TestWithParam<fit_case> {};
+
+TEST_P(screen_fit_table, largest_centred_window_with_the_page_proportions) {
+    const fit_case &c = GetParam();
+    const QRect client = screen_fit(c.available, c.left, c.top, c.right, c.bottom);
+    EXPECT_EQ(client, c.client);
+    EXPECT_TRUE(c.available.contains(client.adjusted(-c.left, -c.top, c.right, c.bottom)));
+    // The page's proportions to the pixel: one pixel more along x would need more height.
+    EXPECT_EQ(client.height(), client.width() * 2100 / 2970);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    screens, screen_fit_table,
+    ::testing::Values(
+        // 16:10 with a frame and caption: the height limits the window.
+        fit_case{"wide_16_10_framed", QRect(0, 0, 1600, 1000), 1, 24, 1, 1,
+                 QRect(111, 24, 1378, 974)},
+        fit_case{"wide_16_9", QRect(0, 0, 1920, 1080), 0, 0, 0, 0, QRect(196, 0, 1527, 1079)},
+        // A panel along the top: the area below it.
+        fit_case{"panel_on_top", QRect(0, 32, 1600, 968), 0, 0, 0, 0, QRect(115, 32, 1369, 967)},
+        // A portrait screen right of another one: the width limits the window.
+        fit_case{"portrait_second_screen", QRect(1920, 0, 1080, 1920), 0, 0, 0, 0,
+                 QRect(1920, 578, 1080, 763)}),
+    [](const auto &param) { return std::string(param.param.name); });
 
 // Without a QApplication there is no window to show: an error, not an end of the process.
 TEST_F(screen, no_application_is_an_error) {
