@@ -13,7 +13,7 @@ constexpr char name_pattern[] = "*.mt";
 
 } // namespace
 
-int choose_contour_file(char *buffer, int size) {
+int choose_contour_file(char *buffer, int size, int *path_bytes) {
     OPENFILENAMEA ofn{};
     ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400;
     ofn.hInstance = GetModuleHandleA(nullptr);
@@ -35,5 +35,11 @@ int choose_contour_file(char *buffer, int size) {
     ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_SHOWHELP |
                 OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     ofn.lpstrFilter = filter;
-    return GetOpenFileNameA(&ofn) ? 1 : 0;
+    if (GetOpenFileNameA(&ofn)) return 1;
+    if (CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) return 0;
+    // The chooser leaves the size the path needs, its NUL included, in the first two bytes.
+    if (path_bytes)
+        *path_bytes =
+            static_cast<unsigned char>(buffer[0]) + 256 * static_cast<unsigned char>(buffer[1]) - 1;
+    return chooser_too_long;
 }

@@ -60,11 +60,24 @@ void apply_plot_rule(HWND dialog) {
         EnableWindow(GetDlgItem(dialog, IDC_PLOT), true);
 }
 
+// A path the dialog cannot hold: said so, and nothing is loaded.
+void show_too_long(HWND dialog, int path_bytes) {
+    const std::string text =
+        "O caminho do arquivo escolhido é longo demais: tem " + std::to_string(path_bytes) +
+        " bytes, e o limite é de " + std::to_string(path_buffer_size - 1) + " bytes.\n" +
+        (flow_node_count() > 0 ? "Nada foi carregado; o contorno anterior continua carregado."
+                               : "Nada foi carregado.");
+    MessageBoxA(dialog, text.c_str(), message_caption, MB_OK | MB_ICONERROR);
+}
+
 void browse(HWND dialog) {
     std::memcpy(run_state.scratch, run_state.contour_path, path_buffer_size);
-    if (!choose_contour_file(run_state.contour_path, path_buffer_size)) {
-        // The chooser wrote its pattern over the path: nothing was chosen.
+    int path_bytes = 0;
+    const int chosen = choose_contour_file(run_state.contour_path, path_buffer_size, &path_bytes);
+    if (chosen != 1) {
+        // The chooser wrote over the path: nothing was chosen, or nothing that fits.
         std::memcpy(run_state.contour_path, run_state.scratch, path_buffer_size);
+        if (chosen == chooser_too_long) show_too_long(dialog, path_bytes);
         return;
     }
     SetDlgItemTextA(dialog, IDC_FILE_NAME, run_state.contour_path);

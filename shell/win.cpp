@@ -52,6 +52,7 @@ const win_module program_module{};
 
 std::vector<win_window *> running_dialogs; // between creation and the end of the loop
 int beeps = 0;
+DWORD chooser_error = 0; // what CommDlgExtendedError reports
 
 // The 52 letters Windows measures to find the average character width of a font.
 constexpr const char *base_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -459,9 +460,12 @@ int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type) {
 }
 
 BOOL GetOpenFileNameA(OPENFILENAMEA *ofn) {
+    chooser_error = 0;
     if (!ofn || ofn->lStructSize != OPENFILENAME_SIZE_VERSION_400 || !ofn->lpstrFile ||
-        ofn->nMaxFile == 0)
+        ofn->nMaxFile == 0) {
+        chooser_error = CDERR_STRUCTSIZE;
         return false;
+    }
 
     // Qt's name filters read "text (pattern pattern)"; the list gives "text\0pat;pat\0".
     QStringList filters;
@@ -498,10 +502,22 @@ BOOL GetOpenFileNameA(OPENFILENAMEA *ofn) {
     if (files.isEmpty()) return false;
     const QByteArray path =
         QFile::encodeName(QDir::toNativeSeparators(QFileInfo(files.first()).absoluteFilePath()));
-    if (path.size() > static_cast<qsizetype>(ofn->nMaxFile) - 1) return false;
+    if (path.size() > static_cast<qsizetype>(ofn->nMaxFile) - 1) {
+        chooser_error = FNERR_BUFFERTOOSMALL;
+        if (ofn->nMaxFile >= 2) {
+            const auto needed = static_cast<unsigned>(std::min<qsizetype>(path.size() + 1, 0xFFFF));
+            ofn->lpstrFile[0] = static_cast<char>(needed & 0xFF);
+            ofn->lpstrFile[1] = static_cast<char>(needed >> 8);
+        }
+        return false;
+    }
     std::memcpy(ofn->lpstrFile, path.constData(), static_cast<size_t>(path.size()));
     ofn->lpstrFile[path.size()] = '\0';
     return true;
+}
+
+DWORD CommDlgExtendedError() {
+    return chooser_error;
 }
 
 QWidget *win_widget(HWND window) {

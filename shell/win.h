@@ -220,6 +220,16 @@ int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type);
 // name box showing lpstrFile, in the current directory. Returns true when the user
 // confirmed a file, whose full path then stands in lpstrFile; false when the user
 // cancelled or closed the chooser, when the path needs more than nMaxFile - 1 bytes,
-// or when ofn is not usable (wrong lStructSize, no buffer). The current directory is
-// the same afterwards.
+// or when ofn is not usable (wrong lStructSize, no buffer); CommDlgExtendedError then
+// tells which. The current directory is the same afterwards.
 BOOL GetOpenFileNameA(OPENFILENAMEA *ofn);
+
+// Why the last GetOpenFileNameA returned false.
+constexpr DWORD CDERR_STRUCTSIZE = 0x0001;     // ofn not usable
+constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003; // the confirmed path did not fit
+
+// CommDlgExtendedError: 0 when the last GetOpenFileNameA succeeded or the user cancelled
+// or closed the chooser, else CDERR_STRUCTSIZE or FNERR_BUFFERTOOSMALL. After
+// FNERR_BUFFERTOOSMALL the first two bytes of lpstrFile hold the size the path needs,
+// its NUL included, as a little-endian 16-bit number (when nMaxFile is at least 2).
+DWORD CommDlgExtendedError();

@@ -110,7 +110,8 @@ TEST_F(chooser_test, a_name_without_extension_is_looked_up_with_n) {
     EXPECT_EQ(std::string(buffer), cwd.path("perfil.n"));
 }
 
-// A full path of size - 1 bytes comes back whole; one byte more gives zero.
+// A full path of size - 1 bytes comes back whole; one byte more is too long, and says
+// how long it is.
 TEST_F(chooser_test, path_limit_is_size_minus_one) {
     for (const size_t length : {size_t{127}, size_t{128}}) {
         const std::string base = cwd.dir.path().toStdString() + "/";
@@ -125,12 +126,14 @@ TEST_F(chooser_test, path_limit_is_size_minus_one) {
         f.close();
 
         on_next_modal([&](QWidget *chooser) { type_in_chooser(chooser, path); });
-        const int got = choose_contour_file(buffer, sizeof buffer);
+        int path_bytes = 0;
+        const int got = choose_contour_file(buffer, sizeof buffer, &path_bytes);
         if (length == 127) {
-            EXPECT_NE(got, 0);
+            EXPECT_EQ(got, 1);
             EXPECT_EQ(std::string(buffer), path);
         } else {
-            EXPECT_EQ(got, 0) << "a path of " << length << " bytes";
+            EXPECT_EQ(got, chooser_too_long) << "a path of " << length << " bytes";
+            EXPECT_EQ(path_bytes, 128);
         }
         QDir(QString::fromStdString(base + folder)).removeRecursively();
     }

@@ -290,6 +290,37 @@ TEST_F(dialog_test, failed_open_after_a_good_load) {
     });
 }
 
+// A path longer than the dialog can hold, chosen in the chooser: a message with the
+// limit, nothing loaded, and the earlier contour, path and button as they were.
+TEST_F(dialog_test, too_long_a_path_is_shown_and_nothing_loads) {
+    const std::string folder = cwd.path(std::string(150, 'd').c_str());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    QFile::copy(QString::fromStdString(circle), QString::fromStdString(folder + "/c.mt"));
+    const std::string long_path = folder + "/c.mt";
+    run([&](HWND dialog) {
+        std::string text = message_during([&] { choose(dialog, long_path); });
+        EXPECT_EQ(text, "O caminho do arquivo escolhido é longo demais: tem " +
+                            std::to_string(long_path.size()) +
+                            " bytes, e o limite é de 127 bytes.\nNada foi carregado.");
+        EXPECT_EQ(run_state.contour_status, 1);
+        EXPECT_STREQ(run_state.contour_path, "");
+        EXPECT_EQ(text_of(dialog, IDC_FILE_NAME), "");
+        EXPECT_EQ(flow_node_count(), 0);
+
+        choose(dialog, naca);
+        text = message_during([&] { choose(dialog, long_path); });
+        EXPECT_NE(text.find("limite é de 127 bytes.\nNada foi carregado; o contorno anterior "
+                            "continua carregado."),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(run_state.contour_status, 0);
+        EXPECT_EQ(std::string(run_state.contour_path), naca);
+        EXPECT_EQ(text_of(dialog, IDC_FILE_NAME), naca);
+        EXPECT_EQ(flow_node_count(), 80);
+        EXPECT_TRUE(enabled(dialog, IDC_PLOT));
+    });
+}
+
 // Each output choice gives its device code. The screen hides the dialog while the plot
 // window is up and shows it again after; a file leaves it on the screen. One beep each.
 TEST_F(dialog_test, plot_runs_on_each_device) {
