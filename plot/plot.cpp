@@ -101,6 +101,16 @@ int plot_flow_traced(int output_device, const char *path, const char *output_pat
     return plot_ok;
 }
 
+int plot_window_of(int output_device, float &half_width, float &half_height) {
+    for (const device_choice &d : device_table)
+        if (d.code == output_device) {
+            half_width = over(window_half_width, d.scale);
+            half_height = over(window_half_height, d.scale);
+            return plot_ok;
+        }
+    return plot_err_device;
+}
+
 const std::string &plot_last_error() {
     return last_error;
 }

@@ -38,6 +38,11 @@ using streamline_tracer = void (*)(float scale);
 int plot_flow_traced(int output_device, const char *path, const char *output_path,
                      streamline_tracer trace);
 
+// plot_window_of: the plot window of output_device in plane units, x from -half_width
+// to half_width and y from -half_height to half_height, as the picture's axis system
+// spans it. Returns plot_ok, or plot_err_device (both left alone) for no such device.
+int plot_window_of(int output_device, float &half_width, float &half_height);
+
 // One drawn segment of a streamline, in plane units: from (x0, y0) to (x1, y1).
 // streamline counts the seeds from the bottom one, 0.
 struct plot_segment {

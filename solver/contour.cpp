@@ -4,6 +4,7 @@
 #include "flow.h"
 #include "fault.h"
 #include "guard.h"
+#include "syserr.h"
 
 #include <cerrno>
 #include <cstring>
@@ -285,7 +286,7 @@ int load_contour(const char *path) {
     file_ptr file(std::fopen(path, "r"));
     if (!file)
         return set_fault(flow_err_open, 0, path, 0,
-                         std::string("não foi possível abrir o arquivo: ") + std::strerror(errno));
+                         "não foi possível abrir o arquivo: " + system_reason(errno));
     struct stat st {};
     if (fstat(fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode))
         return set_fault(flow_err_open, 0, path, 0, "é uma pasta, não um arquivo");
@@ -304,7 +305,7 @@ int load_contour(const char *path) {
     if (int code = mes_guard(read_raw, &w); code != 0) {
         if (cookie.read_errno != 0)
             return set_fault(flow_err_format, 0, path, 0,
-                             std::string("erro de leitura: ") + std::strerror(cookie.read_errno));
+                             "erro de leitura: " + system_reason(cookie.read_errno));
         const long offset = std::ftell(w.stream);
         const bool at_end = std::feof(file.get()) && offset >= cookie.file_bytes;
         return set_fault(flow_err_format, code, path, line_at(file.get(), offset),

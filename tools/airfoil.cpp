@@ -2,6 +2,7 @@
 // Outlines come out in the source's own units; outline.cpp does the placing and checks.
 #include "airfoil.h"
 #include "solver/flow.h"
+#include "solver/syserr.h"
 
 #include <algorithm>
 #include <cctype>
@@ -230,7 +231,7 @@ int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault) 
     file_ptr file(std::fopen(path, "r"));
     if (!file)
         return fail(fault, airfoil_err_open, 0,
-                    std::string("não foi possível abrir o arquivo: ") + std::strerror(errno));
+                    "não foi possível abrir o arquivo: " + system_reason(errno));
 
     airfoil = airfoil_file{};
     std::vector<data_line> data;
@@ -278,7 +279,7 @@ int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault) 
         return fail(fault, status, line + 1,
                     "linha com mais de " + std::to_string(max_line_bytes) + " bytes");
     if (status == airfoil_err_open)
-        return fail(fault, status, 0, std::string("erro de leitura: ") + std::strerror(errno));
+        return fail(fault, status, 0, "erro de leitura: " + system_reason(errno));
 
     if (!data.empty() && looks_like_counts(data.front())) {
         airfoil.format = airfoil_format::lednicer;
@@ -300,4 +301,21 @@ int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault) 
         return fail(fault, airfoil_err_format, last_line,
                     "os pontos não se estendem ao longo de x: não há corda");
     return airfoil_ok;
+}
+
+bool looks_like_airfoil_file(const char *path) {
+    file_ptr file(std::fopen(path, "r"));
+    if (!file) return false;
+    char line[256];
+    const char *first = nullptr;
+    while (!first && std::fgets(line, sizeof line, file.get())) {
+        const char *p = line;
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') p++;
+        if (*p) first = p;
+    }
+    if (!first || *first == '#' || std::strncmp(first, "Matrix:", 7) == 0) return false;
+    file.reset();
+    airfoil_file airfoil;
+    outline_fault fault;
+    return read_airfoil(path, airfoil, fault) == airfoil_ok;
 }

@@ -68,3 +68,9 @@ constexpr int max_airfoil_points = 1002;
 // points, more than max_airfoil_points, a count of Lednicer points that does not match
 // the file, numbers that do not read, lines longer than 4096 bytes are format faults.
 int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault);
+
+// looks_like_airfoil_file: whether the file at path reads as an airfoil coordinate file
+// rather than a contour: its first line that is not blank is neither a comment nor a
+// matrix header ("Matrix:"), and read_airfoil reads it (two numbers a line after the
+// name line). False when the file cannot be read.
+bool looks_like_airfoil_file(const char *path);

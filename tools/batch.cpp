@@ -3,6 +3,7 @@
 // picture cannot be made, 4 standard output cannot be written.
 #include "calverin_version.h"
 #include "plot/outfile.h"
+#include "tools/airfoil.h"
 #include "plot/plot.h"
 #include "solver/flow.h"
 
@@ -190,24 +191,57 @@ int report_fault(const char *contour) {
     return exit_contour;
 }
 
+// The box of the loaded contour's nodes.
+struct extent {
+    double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
+};
+
+extent body_extent() {
+    extent e;
+    for (int i = 0; i < flow_node_count(); i++) {
+        const Real *p = flow_model.nodes->me[i];
+        e.xmin = std::fmin(e.xmin, p[0]);
+        e.xmax = std::fmax(e.xmax, p[0]);
+        e.ymin = std::fmin(e.ymin, p[1]);
+        e.ymax = std::fmax(e.ymax, p[1]);
+    }
+    return e;
+}
+
 void print_summary(const char *path) {
     const int n = flow_node_count();
-    double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
-    for (int i = 0; i < n; i++) {
-        const Real *p = flow_model.nodes->me[i];
-        xmin = std::fmin(xmin, p[0]);
-        xmax = std::fmax(xmax, p[0]);
-        ymin = std::fmin(ymin, p[1]);
-        ymax = std::fmax(ymax, p[1]);
-    }
+    const extent e = body_extent();
     const double area = flow_signed_area();
     char area_text[64] = "área incalculável, sentido desconhecido";
     if (std::isfinite(area))
         std::snprintf(area_text, sizeof area_text, "área %g, sentido %s", std::fabs(area),
                       area > 0 ? "anti-horário" : "horário");
     std::printf("%d\n", n);
-    std::printf("%s: %d nós, x de %g a %g, y de %g a %g, %s\n", path, n, xmin, xmax, ymin, ymax,
-                area_text);
+    std::printf("%s: %d nós, x de %g a %g, y de %g a %g, %s\n", path, n, e.xmin, e.xmax, e.ymin,
+                e.ymax, area_text);
+}
+
+// Warns on stderr, one line each, where the picture will not show what the user may
+// expect; it is drawn all the same.
+void warn_picture(const batch_options &opt) {
+    if (opt.vx < 0)
+        std::fprintf(stderr,
+                     "calverin-batch: %s: aviso: Vx < 0: o escoamento corre para a esquerda e "
+                     "as linhas de corrente partem da borda esquerda; nenhuma atravessa o "
+                     "desenho\n",
+                     opt.contour);
+    float half_width = 0, half_height = 0;
+    if (plot_window_of(opt.device, half_width, half_height) != plot_ok) return;
+    const double w = half_width, h = half_height;
+    const extent e = body_extent();
+    if (e.xmin >= -w && e.xmax <= w && e.ymin >= -h && e.ymax <= h) return;
+    const char *device = "";
+    for (const device_name &d : device_names)
+        if (d.code == opt.device) device = d.name;
+    std::fprintf(stderr,
+                 "calverin-batch: %s: aviso: o corpo (x de %g a %g, y de %g a %g) não cabe "
+                 "inteiro na janela do gráfico de --device %s (x de %g a %g, y de %g a %g)\n",
+                 opt.contour, e.xmin, e.xmax, e.ymin, e.ymax, device, -w, w, -h, h);
 }
 
 // Writes the drawn segments as CSV to path ("-": standard output), a file only once
@@ -257,6 +291,7 @@ int plot(const batch_options &opt, int argc, char **argv) {
         }
         app = std::make_unique<QApplication>(argc, argv);
     }
+    warn_picture(opt);
     if (plot_flow_to(opt.device, opt.contour, opt.output) != plot_ok) {
         std::fprintf(stderr, "calverin-batch: %s\n", plot_last_error().c_str());
         return exit_plot;
@@ -274,7 +309,15 @@ int main(int argc, char **argv) {
     batch_options opt;
     if (int status = parse_args(argc, argv, opt); status >= 0) return status;
 
-    if (load_contour(opt.contour) != flow_ok) return report_fault(opt.contour);
+    if (load_contour(opt.contour) != flow_ok) {
+        const int status = report_fault(opt.contour);
+        if (flow_last_fault().status == flow_err_format && looks_like_airfoil_file(opt.contour))
+            std::fprintf(stderr,
+                         "calverin-batch: %s: parece um arquivo de coordenadas de perfil, não "
+                         "um contorno: converta-o com \"calverin-contour import %s\"\n",
+                         opt.contour, opt.contour);
+        return status;
+    }
     for (const std::string &warning : flow_contour_warnings())
         std::fprintf(stderr, "calverin-batch: %s: aviso: %s\n", opt.contour, warning.c_str());
 

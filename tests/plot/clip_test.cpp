@@ -56,11 +56,6 @@ std::pair<double, double> point_at(const plot_segment &s, double t) {
     return {x0 + t * (x1 - x0), y0 + t * (y1 - y0)};
 }
 
-bool same(const plot_segment &a, const plot_segment &b) {
-    return a.streamline == b.streamline && a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 &&
-           a.y1 == b.y1;
-}
-
 struct winding_case {
     const char *name;
     point_list points;
@@ -132,7 +127,7 @@ TEST_P(plate_segments, pieces) {
     }
     // Whole segments come out bit for bit, and so do the segment's own ends.
     if (c.out.size() == 1 && c.out[0].x0 == c.in.x0 && c.out[0].x1 == c.in.x1) {
-        EXPECT_TRUE(same(out[1], c.in));
+        EXPECT_TRUE(same_segment(out[1], c.in));
     }
 }
 
@@ -174,7 +169,7 @@ TEST(clip, empty_outline_keeps_everything) {
     const std::vector<plot_segment> in = {{0, -1, 0, 1, 0}, {1, 2, 2, 3, 3}};
     clip_segments(clip_outline_of(nullptr, nullptr, 0), in, out);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_TRUE(same(out[0], in[0]) && same(out[1], in[1]));
+    EXPECT_TRUE(same_segment(out[0], in[0]) && same_segment(out[1], in[1]));
 }
 
 // Whole plot traces: the drawn segments against the traced ones.
@@ -231,7 +226,7 @@ TEST_P(symmetric_sample, drawn_outside_only) {
     for (const plot_segment &t : traced) {
         if (!touches_body(body, t)) {
             // Pieces of segments that touch the body come before it in order.
-            while (next < shown.size() && !same(shown[next], t)) next++;
+            while (next < shown.size() && !same_segment(shown[next], t)) next++;
             ASSERT_LT(next, shown.size()) << "clear segment lost: " << t.x0 << " " << t.y0;
             next++;
         }

@@ -29,6 +29,12 @@ inline node_list circle_nodes(int n, double r) {
     return nodes;
 }
 
+// Whether two segments are the same, bit for bit.
+inline bool same_segment(const plot_segment &a, const plot_segment &b) {
+    return a.streamline == b.streamline && a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 &&
+           a.y1 == b.y1;
+}
+
 // A fresh scratch folder per test, made the current directory; a clean flow_model.
 class plot_test_base : public ::testing::Test {
   protected:

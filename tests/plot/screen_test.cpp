@@ -136,12 +136,18 @@ struct managed_display {
             waitpid(p, nullptr, 0);
         }
     }
-    // Whether a window manager has announced itself on the display within 10 s.
+    // Whether a window manager has announced itself and the work area on the display
+    // within 10 s. openbox announces itself before it has finished starting, and a window
+    // mapped in that moment is left unframed: give it a second more.
     bool managed() const {
         const std::string check = "xprop -display " + name +
-                                  " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window";
+                                  " -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/null | "
+                                  "grep -c -e 'window id' -e 'CARDINAL' | grep -q 2";
         for (int i = 0; i < 100; i++) {
-            if (std::system(check.c_str()) == 0) return true;
+            if (std::system(check.c_str()) == 0) {
+                usleep(1000000);
+                return true;
+            }
             usleep(100000);
         }
         return false;

@@ -158,8 +158,13 @@ TEST_F(batch_plot, segments_as_csv) {
     const std::vector<std::string> rows = lines_of(r.out);
     ASSERT_GT(rows.size(), 1000u);
     EXPECT_EQ(rows[0], "streamline,x0,y0,x1,y1");
-    int last_line = -1;
+    // Each streamline is one chain of segments from the left edge, except where it meets
+    // the circle (radius 25, 48 nodes): the centreline stops at the front and goes on
+    // from the back, and nothing is drawn inside.
+    const double inner_radius = 25 * std::cos(3.14159265358979 / 48);
+    int last_line = -1, gaps = 0;
     std::string last_end;
+    double last_x = 0, last_y = 0;
     for (size_t i = 1; i < rows.size(); i++) {
         int line = 0;
         char x0[32], y0[32], x1[32], y1[32];
@@ -168,16 +173,24 @@ TEST_F(batch_plot, segments_as_csv) {
             5)
             << rows[i];
         const std::string start = std::string(x0) + "," + y0;
+        const double sx = std::atof(x0), sy = std::atof(y0), ex = std::atof(x1), ey = std::atof(y1);
+        EXPECT_GT(std::hypot((sx + ex) / 2, (sy + ey) / 2), inner_radius - 1e-3) << rows[i];
         if (line != last_line) {
             EXPECT_EQ(line, last_line + 1);
             EXPECT_EQ(std::string(x0), "-150") << rows[i];
-        } else {
-            EXPECT_EQ(start, last_end) << rows[i];
+        } else if (start != last_end) {
+            gaps++;
+            EXPECT_NEAR(std::hypot(last_x, last_y), 25, 0.06) << rows[i];
+            EXPECT_NEAR(std::hypot(sx, sy), 25, 0.06) << rows[i];
+            EXPECT_EQ(line, 9);
         }
         last_line = line;
         last_end = std::string(x1) + "," + y1;
+        last_x = ex;
+        last_y = ey;
     }
     EXPECT_EQ(last_line, 17);
+    EXPECT_EQ(gaps, 1);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "dislin.psc"));
 
     const std::string csv = (dir_ / "seg.csv").string();
@@ -190,13 +203,44 @@ TEST_F(batch_plot, segments_as_csv) {
     EXPECT_EQ(ss.str(), r.out);
 }
 
-// Streamlines that never reach the right edge end: a negative Vx and the stagnation
-// streamline of the square.
+// Streamlines that never reach the right edge end: a negative Vx, with its warning, and
+// the stagnation streamline of the square.
 TEST_F(batch_plot, bounded_streamlines_finish) {
     const tool_result left = run({samples + "circle.mt", "--vx", "-1", "--device", "pdf"});
     EXPECT_EQ(left.status, 0) << left.err;
+    EXPECT_EQ(left.err, "calverin-batch: " + samples +
+                            "circle.mt: aviso: Vx < 0: o escoamento corre para a esquerda e as "
+                            "linhas de corrente partem da borda esquerda; nenhuma atravessa o "
+                            "desenho\n");
     const tool_result square = run({samples + "square.mt", "--device", "ps", "--segments", "-"});
     EXPECT_EQ(square.status, 0) << square.err;
+}
+
+// A body that does not fit the window of the device drawn on is said so, with the
+// window; the picture is drawn all the same. The same body fits a larger window quietly.
+TEST_F(batch_plot, body_beyond_the_window_is_warned_of) {
+    const std::string wide = (dir_ / "wide.mt").string();
+    std::ofstream(wide) << "Matrix: 4 by 2\nrow 0: -130 -5\nrow 1: -130 5\nrow 2: 130 5\n"
+                           "row 3: 130 -5\n";
+    struct fit_case {
+        const char *device;
+        std::string err;
+    };
+    const std::vector<fit_case> cases = {
+        {"pdf", "calverin-batch: " + wide +
+                    ": aviso: o corpo (x de -130 a 130, y de -5 a 5) não cabe inteiro na janela "
+                    "do gráfico de --device pdf (x de -117.123 a 117.123, y de -70.2741 a "
+                    "70.2741)\n"},
+        {"ps", ""},
+        {"png", ""},
+    };
+    for (const fit_case &c : cases) {
+        const tool_result r = run({wide, "--device", c.device, "--output", "out"});
+        EXPECT_EQ(r.status, 0) << c.device;
+        EXPECT_EQ(r.err, c.err) << c.device;
+    }
+    const tool_result samples_fit = run({samples + "naca4415.mt", "--device", "pdf"});
+    EXPECT_EQ(samples_fit.err, "");
 }
 
 TEST_F(batch_plot, bad_arguments_and_failed_pictures) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <unistd.h>
@@ -105,7 +106,43 @@ TEST_F(batch_tool, unusable_contours_exit_with_one) {
     }
     const tool_result missing = run_tool(batch, {(dir_ / "none.mt").string()});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("none.mt"), std::string::npos);
+    EXPECT_EQ(missing.err,
+              "calverin-batch: " + (dir_ / "none.mt").string() +
+                  ": não foi possível abrir o arquivo: arquivo ou pasta inexistente\n");
+}
+
+// An airfoil coordinate file given in place of a contour: the fault, then a pointer to
+// the converter, and still exit status 1. Files that only resemble one get no pointer.
+TEST_F(batch_tool, airfoil_file_points_to_the_converter) {
+    const char selig[] = "NACA 0012\n1.0 0.0\n0.5 0.06\n0.0 0.0\n0.5 -0.06\n1.0 0.0\n";
+    const char lednicer[] = "NACA 0012\n\n3. 3.\n\n0.0 0.0\n0.5 0.06\n1.0 0.0\n\n"
+                            "0.0 0.0\n0.5 -0.06\n1.0 0.0\n";
+    const std::string hint = "parece um arquivo de coordenadas de perfil, não um contorno: "
+                             "converta-o com \"calverin-contour import ";
+    const struct {
+        const char *name, *text;
+        bool pointed;
+    } cases[] = {
+        {"n0012.dat", selig, true},
+        {"lednicer.dat", lednicer, true},
+        {"pairs.dat", "1.0 0.0\n0.5 0.06\n0.0 0.0\n0.5 -0.06\n", true},
+        {"commented.dat", "# perfil\n1.0 0.0\n0.5 0.06\n0.0 0.0\n", false},
+        {"torto.mt", "Matrix: 3 by 2\nrow 0: 1 2\nrow 1: x y\n", false},
+        {"text.txt", "nada aqui\nnem aqui\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.text);
+        const tool_result r = run_tool(batch, {path, "--device", "ps"}, dir_);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        const size_t at = r.err.find(hint);
+        EXPECT_EQ(at != std::string::npos, c.pointed) << r.err;
+        if (c.pointed) {
+            EXPECT_EQ(r.err.substr(at + hint.size()), path + "\"\n");
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+        }
+    }
 }
 
 TEST_F(batch_tool, bad_arguments_exit_with_two) {

@@ -1,0 +1,46 @@
+// syserr_test.cpp -- the reasons of failed file operations: Portuguese for the common ones,
+// the C library's text for the rest, and the reasons a real failed open gives.
+#include "solver/syserr.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+TEST(system_reason, common_reasons_in_portuguese) {
+    const struct {
+        int err;
+        const char *text;
+    } cases[] = {
+        {ENOENT, "arquivo ou pasta inexistente"},
+        {EACCES, "permissão negada"},
+        {EISDIR, "é uma pasta"},
+        {ENOTDIR, "uma parte do caminho não é uma pasta"},
+        {ENAMETOOLONG, "nome de arquivo longo demais"},
+        {ENOSPC, "não há espaço livre no dispositivo"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(system_reason(c.err), c.text) << c.err;
+}
+
+TEST(system_reason, others_fall_back_to_the_c_library) {
+    EXPECT_EQ(system_reason(EHOSTDOWN), std::strerror(EHOSTDOWN));
+    EXPECT_EQ(system_reason(123456), std::strerror(123456));
+}
+
+// The reasons that opening a file really fails with are in the table.
+TEST(system_reason, failed_opens) {
+    errno = 0;
+    EXPECT_EQ(std::fopen("/nonexistent/folder/file.mt", "r"), nullptr);
+    EXPECT_EQ(system_reason(errno), "arquivo ou pasta inexistente");
+    errno = 0;
+    EXPECT_EQ(std::fopen("/etc/passwd/file.mt", "r"), nullptr);
+    EXPECT_EQ(system_reason(errno), "uma parte do caminho não é uma pasta");
+    errno = 0;
+    EXPECT_EQ(std::fopen("/", "w"), nullptr);
+    EXPECT_EQ(system_reason(errno), "é uma pasta");
+}
+
+} // namespace
