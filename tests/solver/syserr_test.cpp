@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -26,8 +27,11 @@ TEST(system_reason, common_reasons_in_portuguese) {
 }
 
 TEST(system_reason, others_fall_back_to_the_c_library) {
-    EXPECT_EQ(system_reason(EHOSTDOWN), std::strerror(EHOSTDOWN));
-    EXPECT_EQ(system_reason(123456), std::strerror(123456));
+    for (int err : {EHOSTDOWN, 123456}) {
+        // strerror may reuse its buffer for an unknown number: copy the text first.
+        const std::string expected = std::strerror(err);
+        EXPECT_EQ(system_reason(err), expected);
+    }
 }
 
 // The reasons that opening a file really fails with are in the table.
