@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,11 +140,16 @@ struct managed_display {
     // Whether a window manager has announced itself and the work area on the display
     // within 10 s. openbox announces itself before it has finished starting, and a window
     // mapped in that moment is left unframed: give it a second more.
-    bool managed() const {
+    bool managed() {
         const std::string check = "xprop -display " + name +
                                   " -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/null | "
                                   "grep -c -e 'window id' -e 'CARDINAL' | grep -q 2";
         for (int i = 0; i < 100; i++) {
+            if (manager <= 0) return false;
+            if (waitpid(manager, nullptr, WNOHANG) == manager) { // openbox gave up
+                manager = -1;
+                return false;
+            }
             if (std::system(check.c_str()) == 0) {
                 usleep(1000000);
                 return true;
@@ -172,9 +178,14 @@ TEST_P(managed_screen, whole_window_lies_on_the_screen) {
     for (const char *tool : {"Xvfb", "openbox", "xprop"})
         if (!on_path(tool)) GTEST_SKIP() << tool << " is missing";
     const std::string size = GetParam();
-    managed_display display(size);
-    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-    ASSERT_TRUE(display.managed()) << "openbox did not start";
+    // Xvfb servers starting at the same moment (other tests') can race for one display
+    // number; a display that openbox cannot open is started again.
+    std::unique_ptr<managed_display> managed;
+    for (int attempt = 0; attempt < 3 && !managed; attempt++) {
+        managed = std::make_unique<managed_display>(size);
+        if (managed->name.empty() || !managed->managed()) managed.reset();
+    }
+    ASSERT_TRUE(managed) << "Xvfb with openbox did not start";
     solve_sample("naca0012.mt");
     const int status = plot_with(
         [&](QWidget *w) {
