@@ -17,8 +17,9 @@ int screen_check(std::string &error);
 QRect screen_fit(const QRect &available, int left, int top, int right, int bottom);
 
 // screen_show: shows d in the window screen_fit gives for the primary screen's available
-// area (the desktop less its panels) and the window's frame, captioned "DISLIN 1 / Click MB2 to
-// continue ...", and returns once the right mouse button has been released in it or it has been
-// closed; runs a nested event loop meanwhile. The window repaints from d, which must live until the
-// call returns. Returns plot_ok, or plot_err_display (error set) when no window can be shown.
+// area (the desktop less its panels) and the window's frame, captioned "DISLIN 1 / Click
+// MB2 to continue ...", and returns once the right mouse button has been released in it
+// or it has been closed; runs a nested event loop meanwhile. The window repaints from d,
+// which must live until the call returns. Returns plot_ok, or plot_err_display (error
+// set) when no window can be shown.
 int screen_show(const display_list &d, std::string &error);
