@@ -3,6 +3,7 @@
 #include "fault.h"
 #include "flow.h"
 #include "guard.h"
+#include "lu.h"
 
 #include <cfloat>
 
@@ -12,9 +13,9 @@ constexpr double sheet_factor = 2.0; // a sheet's own normal velocity is half it
 
 // Everything one solve creates; the guarded step fills it, the caller owns it.
 struct solve_work {
-    mat_ptr a;      // influence matrix, row i: control point i, column j: source j
+    mat_ptr lu;     // influence matrix (row i: control point i, column j: source j),
+                    // then its factors, made in place
     vec_ptr b;      // minus the free stream along each normal
-    mat_ptr lu;     // copy of a, factorised in place
     perm_ptr pivot; // row interchanges of the factorisation
     vec_ptr x;      // the strengths
 };
@@ -23,7 +24,7 @@ void solve_system(void *arg) {
     auto *w = static_cast<solve_work *>(arg);
     const int n = static_cast<int>(flow_model.nodes->m);
     const auto un = static_cast<unsigned>(n);
-    w->a.reset(m_get(n, n));
+    w->lu.reset(m_get(n, n));
     w->b.reset(v_get(un));
     Real **cp = flow_model.control_points->me;
     Real **nrm = flow_model.normals->me;
@@ -31,7 +32,7 @@ void solve_system(void *arg) {
     const double fx = flow_model.free_stream->ve[0];
     const double fy = flow_model.free_stream->ve[1];
     for (int i = 0; i < n; i++) {
-        Real *row = w->a->me[i];
+        Real *row = w->lu->me[i];
         const double xi = cp[i][0], yi = cp[i][1];
         const double nx = nrm[i][0], ny = nrm[i][1];
         for (int j = 0; j < n; j++) {
@@ -44,10 +45,8 @@ void solve_system(void *arg) {
         }
         w->b->ve[i] = -(fx * nx + fy * ny);
     }
-    w->lu.reset(m_get(n, n));
-    m_copy(w->a.get(), w->lu.get());
     w->pivot.reset(px_get(un));
-    LUfactor(w->lu.get(), w->pivot.get());
+    lu_factor(w->lu.get(), w->pivot.get());
     // The output vector is made here and not by LUsolve: when LUsolve makes it and then
     // meets a zero pivot, the vector it made is lost.
     w->x.reset(v_get(un));

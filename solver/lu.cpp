@@ -1,0 +1,342 @@
+// lu.cpp -- the blocked LU factorisation, its kernels and its plan.
+// Built for plain x86-64; the AVX2 kernel is compiled for that target alone (never FMA)
+// and used only where the processor reports it.
+#include "lu.h"
+#include "pool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// The trailing update of one tile: c[r][col + q] -= a[t][r] * b[t][q] for t = 0 .. kk - 1 in
+// that order, every product rounded before its subtraction. a is a packed sliver of mr rows,
+// b one of nr columns; c holds mr row pointers.
+using micro_fn = void (*)(int kk, const double *a, const double *b, double *const *c, int col);
+
+struct kernel_def {
+    int mr, nr;
+    micro_fn micro;
+};
+
+constexpr int plain_mr = 4, plain_nr = 4;
+
+void micro_plain(int kk, const double *a, const double *b, double *const *c, int col) {
+    double acc[plain_mr][plain_nr];
+    for (int r = 0; r < plain_mr; r++)
+        for (int q = 0; q < plain_nr; q++) acc[r][q] = c[r][col + q];
+    for (int t = 0; t < kk; t++, a += plain_mr, b += plain_nr)
+        for (int r = 0; r < plain_mr; r++)
+            for (int q = 0; q < plain_nr; q++) acc[r][q] = acc[r][q] - a[r] * b[q];
+    for (int r = 0; r < plain_mr; r++)
+        for (int q = 0; q < plain_nr; q++) c[r][col + q] = acc[r][q];
+}
+
+#if defined(__x86_64__)
+
+constexpr int avx2_mr = 6, avx2_nr = 8;
+
+// Twelve accumulators of four doubles: six rows by eight columns.
+__attribute__((target("avx2"))) void micro_avx2(int kk, const double *a, const double *b,
+                                                double *const *c, int col) {
+    __m256d c0l = _mm256_loadu_pd(c[0] + col), c0h = _mm256_loadu_pd(c[0] + col + 4);
+    __m256d c1l = _mm256_loadu_pd(c[1] + col), c1h = _mm256_loadu_pd(c[1] + col + 4);
+    __m256d c2l = _mm256_loadu_pd(c[2] + col), c2h = _mm256_loadu_pd(c[2] + col + 4);
+    __m256d c3l = _mm256_loadu_pd(c[3] + col), c3h = _mm256_loadu_pd(c[3] + col + 4);
+    __m256d c4l = _mm256_loadu_pd(c[4] + col), c4h = _mm256_loadu_pd(c[4] + col + 4);
+    __m256d c5l = _mm256_loadu_pd(c[5] + col), c5h = _mm256_loadu_pd(c[5] + col + 4);
+    for (int t = 0; t < kk; t++, a += avx2_mr, b += avx2_nr) {
+        const __m256d bl = _mm256_loadu_pd(b), bh = _mm256_loadu_pd(b + 4);
+        __m256d x = _mm256_broadcast_sd(a);
+        c0l = _mm256_sub_pd(c0l, _mm256_mul_pd(x, bl));
+        c0h = _mm256_sub_pd(c0h, _mm256_mul_pd(x, bh));
+        x = _mm256_broadcast_sd(a + 1);
+        c1l = _mm256_sub_pd(c1l, _mm256_mul_pd(x, bl));
+        c1h = _mm256_sub_pd(c1h, _mm256_mul_pd(x, bh));
+        x = _mm256_broadcast_sd(a + 2);
+        c2l = _mm256_sub_pd(c2l, _mm256_mul_pd(x, bl));
+        c2h = _mm256_sub_pd(c2h, _mm256_mul_pd(x, bh));
+        x = _mm256_broadcast_sd(a + 3);
+        c3l = _mm256_sub_pd(c3l, _mm256_mul_pd(x, bl));
+        c3h = _mm256_sub_pd(c3h, _mm256_mul_pd(x, bh));
+        x = _mm256_broadcast_sd(a + 4);
+        c4l = _mm256_sub_pd(c4l, _mm256_mul_pd(x, bl));
+        c4h = _mm256_sub_pd(c4h, _mm256_mul_pd(x, bh));
+        x = _mm256_broadcast_sd(a + 5);
+        c5l = _mm256_sub_pd(c5l, _mm256_mul_pd(x, bl));
+        c5h = _mm256_sub_pd(c5h, _mm256_mul_pd(x, bh));
+    }
+    _mm256_storeu_pd(c[0] + col, c0l), _mm256_storeu_pd(c[0] + col + 4, c0h);
+    _mm256_storeu_pd(c[1] + col, c1l), _mm256_storeu_pd(c[1] + col + 4, c1h);
+    _mm256_storeu_pd(c[2] + col, c2l), _mm256_storeu_pd(c[2] + col + 4, c2h);
+    _mm256_storeu_pd(c[3] + col, c3l), _mm256_storeu_pd(c[3] + col + 4, c3h);
+    _mm256_storeu_pd(c[4] + col, c4l), _mm256_storeu_pd(c[4] + col + 4, c4h);
+    _mm256_storeu_pd(c[5] + col, c5l), _mm256_storeu_pd(c[5] + col + 4, c5h);
+}
+
+#endif
+
+kernel_def kernel_of(int kernel) {
+#if defined(__x86_64__)
+    if (kernel == lu_kernel_avx2) return {avx2_mr, avx2_nr, micro_avx2};
+#endif
+    (void)kernel;
+    return {plain_mr, plain_nr, micro_plain};
+}
+
+constexpr int max_mr = 6, max_nr = 8;
+
+// Tiles of the trailing update: rows and columns per task (multiples of every mr and nr).
+constexpr int tile_rows = 96, tile_cols = 64;
+
+// The scratch of one factorisation, allocated before anything is changed.
+struct lu_scratch {
+    std::vector<double> scale;    // LUfactor's scale of each row position
+    std::vector<int> steps;       // the steps of the current panel that had a pivot
+    std::vector<int> swaps;       // pairs (k, i) of the current panel's interchanges
+    std::vector<double> a_pack;   // L of the current panel below it, slivers of mr rows
+    std::vector<double> b_pack;   // U of the current panel right of it, slivers of nr columns
+};
+
+// One panel's trailing work, shared by the tasks that do it.
+struct trailing_job {
+    MAT *a;
+    lu_scratch *s;
+    kernel_def kd;
+    int k0, end; // the panel's columns and rows: k0 .. end - 1
+    int row_tiles, col_tiles;
+};
+
+// LUfactor's scale: max(max1, |a|) as its own macro writes it, so NaN and -0 fall out alike.
+void row_scales(const MAT *a, std::vector<double> &scale) {
+    for (unsigned i = 0; i < a->m; i++) {
+        double max1 = 0.0;
+        for (unsigned j = 0; j < a->n; j++) {
+            const double temp = std::fabs(a->me[i][j]);
+            max1 = max1 > temp ? max1 : temp;
+        }
+        scale[i] = max1;
+    }
+}
+
+void exchange_rows(MAT *a, int i, int k, int from, int to) {
+    Real *ri = a->me[i], *rk = a->me[k];
+    for (int j = from; j < to; j++) std::swap(ri[j], rk[j]);
+}
+
+// Steps k0 .. end - 1 exactly as LUfactor takes them, on the panel's columns alone (and
+// the interchanges on every column left of it); records the steps and interchanges.
+void factor_panel(MAT *a, PERM *pivot, lu_scratch &s, int k0, int end) {
+    const int m = static_cast<int>(a->m);
+    Real **v = a->me;
+    const double tiny = 10.0 / HUGE_VAL; // LUfactor's threshold; 0 with IEEE infinity
+    s.steps.clear();
+    s.swaps.clear();
+    for (int k = k0; k < end; k++) {
+        double max1 = 0.0;
+        int i_max = -1;
+        for (int i = k; i < m; i++)
+            if (std::fabs(s.scale[static_cast<size_t>(i)]) >= tiny * std::fabs(v[i][k])) {
+                const double temp = std::fabs(v[i][k]) / s.scale[static_cast<size_t>(i)];
+                if (temp > max1) {
+                    max1 = temp;
+                    i_max = i;
+                }
+            }
+        if (i_max == -1) {
+            v[k][k] = 0.0;
+            continue;
+        }
+        if (i_max != k) {
+            std::swap(pivot->pe[i_max], pivot->pe[k]);
+            exchange_rows(a, i_max, k, 0, end);
+            s.swaps.push_back(k);
+            s.swaps.push_back(i_max);
+        }
+        s.steps.push_back(k);
+        const Real *pk = v[k];
+        for (int i = k + 1; i < m; i++) {
+            Real *pi = v[i];
+            const double l = pi[k] = pi[k] / pk[k];
+            for (int j = k + 1; j < end; j++) pi[j] = pi[j] - l * pk[j];
+        }
+    }
+}
+
+// Packs L of the panel's steps for the rows below it, mr rows per sliver, padded with 0.
+void pack_l(const MAT *a, lu_scratch &s, const kernel_def &kd, int end) {
+    const int m = static_cast<int>(a->m);
+    const int kk = static_cast<int>(s.steps.size());
+    double *out = s.a_pack.data();
+    for (int r0 = end; r0 < m; r0 += kd.mr)
+        for (int t = 0; t < kk; t++) {
+            const int k = s.steps[static_cast<size_t>(t)];
+            for (int r = 0; r < kd.mr; r++) *out++ = r0 + r < m ? a->me[r0 + r][k] : 0.0;
+        }
+}
+
+// Column task: the panel's interchanges, then its rows of U, on columns [c0, c1); then
+// those rows packed for the trailing update.
+void u_columns(const trailing_job &job, int c0, int c1) {
+    MAT *a = job.a;
+    Real **v = a->me;
+    const lu_scratch &s = *job.s;
+    for (size_t p = 0; p < s.swaps.size(); p += 2) exchange_rows(a, s.swaps[p + 1], s.swaps[p], c0, c1);
+    for (int r = job.k0 + 1; r < job.end; r++) {
+        Real *pr = v[r];
+        for (int k : s.steps) {
+            if (k >= r) break;
+            const Real *pk = v[k];
+            const double l = pr[k];
+            for (int j = c0; j < c1; j++) pr[j] = pr[j] - l * pk[j];
+        }
+    }
+    const int kk = static_cast<int>(s.steps.size());
+    const int nr = job.kd.nr;
+    double *out = job.s->b_pack.data() + static_cast<size_t>(c0 - job.end) * static_cast<size_t>(kk);
+    for (int q0 = c0; q0 < c1; q0 += nr)
+        for (int t = 0; t < kk; t++) {
+            const Real *pk = v[s.steps[static_cast<size_t>(t)]];
+            for (int q = 0; q < nr; q++) *out++ = q0 + q < c1 ? pk[q0 + q] : 0.0;
+        }
+}
+
+// Tile task: the trailing update of rows [r0, r1) and columns [c0, c1).
+void update_tile(const trailing_job &job, int r0, int r1, int c0, int c1) {
+    const lu_scratch &s = *job.s;
+    const kernel_def &kd = job.kd;
+    const int kk = static_cast<int>(s.steps.size());
+    Real **v = job.a->me;
+    double edge[max_mr][max_nr];
+    double *rows[max_mr];
+    for (int q0 = c0; q0 < c1; q0 += kd.nr) {
+        const double *b =
+            s.b_pack.data() + static_cast<size_t>(q0 - job.end) * static_cast<size_t>(kk);
+        const int w = std::min(kd.nr, c1 - q0);
+        for (int p0 = r0; p0 < r1; p0 += kd.mr) {
+            const double *l =
+                s.a_pack.data() + static_cast<size_t>(p0 - job.end) * static_cast<size_t>(kk);
+            const int h = std::min(kd.mr, r1 - p0);
+            if (h == kd.mr && w == kd.nr) {
+                for (int r = 0; r < kd.mr; r++) rows[r] = v[p0 + r];
+                kd.micro(kk, l, b, rows, q0);
+                continue;
+            }
+            for (int r = 0; r < kd.mr; r++) {
+                rows[r] = edge[r];
+                for (int q = 0; q < kd.nr; q++) edge[r][q] = r < h && q < w ? v[p0 + r][q0 + q] : 0.0;
+            }
+            kd.micro(kk, l, b, rows, 0);
+            for (int r = 0; r < h; r++)
+                for (int q = 0; q < w; q++) v[p0 + r][q0 + q] = edge[r][q];
+        }
+    }
+}
+
+int task_count(int length, int per) { return (length + per - 1) / per; }
+
+void column_task(void *ctx, int t) {
+    const auto &job = *static_cast<const trailing_job *>(ctx);
+    const int c0 = job.end + t * tile_cols;
+    u_columns(job, c0, std::min(static_cast<int>(job.a->n), c0 + tile_cols));
+}
+
+void tile_task(void *ctx, int t) {
+    const auto &job = *static_cast<const trailing_job *>(ctx);
+    const int r0 = job.end + (t % job.row_tiles) * tile_rows;
+    const int c0 = job.end + (t / job.row_tiles) * tile_cols;
+    update_tile(job, r0, std::min(static_cast<int>(job.a->m), r0 + tile_rows), c0,
+                std::min(static_cast<int>(job.a->n), c0 + tile_cols));
+}
+
+void factor_blocked(MAT *a, PERM *pivot, lu_scratch &s, const lu_plan &plan) {
+    const int m = static_cast<int>(a->m), n = static_cast<int>(a->n);
+    for (int i = 0; i < m; i++) pivot->pe[i] = static_cast<unsigned>(i);
+    row_scales(a, s.scale);
+    const int k_max = std::min(m, n) - 1;
+    trailing_job job{a, &s, kernel_of(plan.kernel), 0, 0, 0, 0};
+    for (int k0 = 0; k0 < k_max; k0 += plan.block) {
+        const int end = std::min(k_max, k0 + plan.block);
+        factor_panel(a, pivot, s, k0, end);
+        job.k0 = k0;
+        job.end = end;
+        job.row_tiles = task_count(m - end, tile_rows);
+        job.col_tiles = task_count(n - end, tile_cols);
+        if (s.steps.empty()) continue; // no interchange, no U, no update
+        pack_l(a, s, job.kd, end);
+        pool_run(plan.threads, job.col_tiles, column_task, &job);
+        if (m > end) pool_run(plan.threads, job.row_tiles * job.col_tiles, tile_task, &job);
+    }
+}
+
+// Sizes the scratch for an m x n matrix; false when memory runs out.
+bool make_scratch(lu_scratch &s, const kernel_def &kd, int m, int n, int block) {
+    const auto rows = static_cast<size_t>(task_count(m, kd.mr) * kd.mr);
+    const auto cols = static_cast<size_t>(task_count(n, tile_cols) * tile_cols);
+    const auto b = static_cast<size_t>(block);
+    try {
+        s.scale.resize(static_cast<size_t>(m));
+        s.steps.reserve(b);
+        s.swaps.reserve(2 * b);
+        s.a_pack.resize(rows * b);
+        s.b_pack.resize(cols * b);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+char name[] = "lu_factor";
+char file[] = __FILE__;
+
+} // namespace
+
+bool lu_kernel_runs(int kernel) {
+    if (kernel == lu_kernel_plain) return true;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return kernel == lu_kernel_avx2 && avx2;
+#else
+    return false;
+#endif
+}
+
+lu_plan lu_plan_for(int m, int n) {
+    const int kernel = lu_kernel_runs(lu_kernel_avx2) ? lu_kernel_avx2 : lu_kernel_plain;
+    const int size = std::min(m, n);
+    const int threads = size < 200 ? 1 : pool_size();
+    return {kernel, threads, 64};
+}
+
+MAT *lu_factor_with(MAT *a, PERM *pivot, const lu_plan &plan) {
+    if (!a || !pivot) ev_err(file, E_NULL, __LINE__, name, 0);
+    if (pivot->size != a->m) ev_err(file, E_SIZES, __LINE__, name, 0);
+    bool made;
+    {
+        lu_scratch s;
+        made = make_scratch(s, kernel_of(plan.kernel), static_cast<int>(a->m),
+                            static_cast<int>(a->n), std::max(1, plan.block));
+        if (made) {
+            lu_plan p = plan;
+            p.block = std::max(1, p.block);
+            p.threads = std::max(1, p.threads);
+            if (!lu_kernel_runs(p.kernel)) p.kernel = lu_kernel_plain;
+            factor_blocked(a, pivot, s, p);
+        }
+    }
+    // Raised only here, with the scratch released: Meschach's error leaves by longjmp.
+    if (!made) ev_err(file, E_MEM, __LINE__, name, 0);
+    return a;
+}
+
+MAT *lu_factor(MAT *a, PERM *pivot) {
+    if (!a) ev_err(file, E_NULL, __LINE__, name, 0);
+    return lu_factor_with(a, pivot, lu_plan_for(static_cast<int>(a->m), static_cast<int>(a->n)));
+}

@@ -1,0 +1,143 @@
+// pool.cpp -- the solver's worker threads.
+// One job at a time; its state is one counter word that carries the job's number beside the
+// next task, so a worker that wakes late cannot take a task of a job it never saw.
+#include "pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// Rounds of the spin before an idle worker sleeps: some tens of microseconds, about the
+// gap between two jobs of one factorisation.
+constexpr int spin_rounds = 4000;
+
+constexpr uint64_t task_mask = 0xffffffffu;
+constexpr uint64_t closed = task_mask; // a task number no job has
+
+inline void relax() {
+#if defined(__x86_64__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+struct pool_state {
+    // job << 32 | next task. Between jobs it holds `closed`, while the job's fields change.
+    std::atomic<uint64_t> next{0};
+    std::atomic<uint32_t> job{0}; // what idle workers wait on
+    std::atomic<int> done{0};     // tasks of the current job that have ended
+    std::atomic<int> tasks{0};
+    std::atomic<int> threads{0};
+    std::atomic<pool_task> task{nullptr};
+    std::atomic<void *> ctx{nullptr};
+    std::atomic<bool> stop{false};
+    std::mutex running; // one job at a time
+    std::vector<std::thread> workers;
+
+    // Takes and runs tasks of job j until it has none left.
+    void work(uint32_t j) {
+        for (;;) {
+            uint64_t cur = next.load(std::memory_order_acquire);
+            if ((cur >> 32) != j) return;
+            const uint64_t t = cur & task_mask;
+            // Read before the claim: the claim succeeds only while job j is unfinished, and
+            // the fields do not change before it has finished.
+            const pool_task fn = task.load(std::memory_order_relaxed);
+            void *const arg = ctx.load(std::memory_order_relaxed);
+            if (t >= static_cast<uint64_t>(tasks.load(std::memory_order_relaxed))) return;
+            if (!next.compare_exchange_weak(cur, cur + 1, std::memory_order_acq_rel)) continue;
+            fn(arg, static_cast<int>(t));
+            done.fetch_add(1, std::memory_order_release);
+        }
+    }
+
+    void worker(int index) {
+        uint32_t seen = 0;
+        for (;;) {
+            uint32_t j = job.load(std::memory_order_acquire);
+            for (int i = 0; j == seen && i < spin_rounds; i++) {
+                relax();
+                j = job.load(std::memory_order_acquire);
+            }
+            if (j == seen) {
+                job.wait(seen, std::memory_order_acquire);
+                continue;
+            }
+            seen = j;
+            if (stop.load(std::memory_order_acquire)) return;
+            if (index < threads.load(std::memory_order_relaxed)) work(j);
+        }
+    }
+
+    ~pool_state() {
+        stop.store(true, std::memory_order_release);
+        job.fetch_add(1, std::memory_order_acq_rel);
+        job.notify_all();
+        for (std::thread &t : workers) t.join();
+    }
+};
+
+int machine_threads() {
+    static const int n = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return n;
+}
+
+// The pool, started on first use; null when its threads could not be made.
+pool_state *the_pool() {
+    static const std::unique_ptr<pool_state> pool = []() -> std::unique_ptr<pool_state> {
+        auto p = std::make_unique<pool_state>();
+        try {
+            for (int i = 1; i < machine_threads(); i++)
+                p->workers.emplace_back([q = p.get(), i] { q->worker(i); });
+        } catch (...) {
+            return nullptr; // the destructor ends the workers already started
+        }
+        return p;
+    }();
+    return pool.get();
+}
+
+void run_alone(int tasks, pool_task task, void *ctx) {
+    for (int t = 0; t < tasks; t++) task(ctx, t);
+}
+
+} // namespace
+
+int pool_size() { return machine_threads(); }
+
+void pool_run(int threads, int tasks, pool_task task, void *ctx) {
+    pool_state *p = threads > 1 && tasks > 1 ? the_pool() : nullptr;
+    if (!p) return run_alone(tasks, task, ctx);
+    std::unique_lock lock(p->running, std::try_to_lock);
+    if (!lock.owns_lock()) return run_alone(tasks, task, ctx);
+    const uint32_t j = p->job.load(std::memory_order_relaxed) + 1;
+    p->next.store(static_cast<uint64_t>(j) << 32 | closed, std::memory_order_release);
+    p->task.store(task, std::memory_order_relaxed);
+    p->ctx.store(ctx, std::memory_order_relaxed);
+    p->tasks.store(tasks, std::memory_order_relaxed);
+    p->threads.store(threads, std::memory_order_relaxed);
+    p->done.store(0, std::memory_order_relaxed);
+    p->next.store(static_cast<uint64_t>(j) << 32, std::memory_order_release);
+    p->job.store(j, std::memory_order_release);
+    p->job.notify_all();
+    p->work(j);
+    // The remaining tasks are running on workers; a worker the system has stopped holds at
+    // most one of them.
+    for (int i = 0; p->done.load(std::memory_order_acquire) < tasks; i++) {
+        if (i < spin_rounds)
+            relax();
+        else
+            std::this_thread::yield();
+    }
+}

@@ -1,0 +1,20 @@
+// pool.h -- worker threads, started once, that share out the numbered tasks of a job.
+// Internal to the solver.
+//
+// Design note. A job is a count of tasks; every taking thread claims the next task number
+// from one counter, so a thread that the system does not run simply takes fewer tasks and
+// the job ends as soon as its tasks have. Idle workers spin briefly for the next job and
+// then sleep, so a busy machine loses no processor to them.
+#pragma once
+
+// A task of a job: does task number t of the job whose data is ctx. Must not throw.
+using pool_task = void (*)(void *ctx, int t);
+
+// pool_size: the threads a job can have on this machine, the caller's included (1 or more).
+int pool_size();
+
+// pool_run: runs task(ctx, t) once for every t < tasks, on at most `threads` threads of
+// which the calling thread is one, and returns when every task has ended. The workers are
+// started by the first call that wants them; when they cannot be started, or threads is 1,
+// or another thread is running a job, the caller runs the tasks alone in increasing order.
+void pool_run(int threads, int tasks, pool_task task, void *ctx);
