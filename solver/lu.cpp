@@ -21,10 +21,18 @@ namespace {
 // b one of nr columns; c holds mr row pointers.
 using micro_fn = void (*)(int kk, const double *a, const double *b, double *const *c, int col);
 
+// dst[j] -= l * src[j] for j < len, each product rounded before its subtraction.
+using row_fn = void (*)(double *dst, const double *src, double l, int len);
+
 struct kernel_def {
     int mr, nr;
     micro_fn micro;
+    row_fn row;
 };
+
+void row_plain(double *dst, const double *src, double l, int len) {
+    for (int j = 0; j < len; j++) dst[j] = dst[j] - l * src[j];
+}
 
 constexpr int plain_mr = 4, plain_nr = 4;
 
@@ -81,14 +89,31 @@ __attribute__((target("avx2"))) void micro_avx2(int kk, const double *a, const d
     _mm256_storeu_pd(c[5] + col, c5l), _mm256_storeu_pd(c[5] + col + 4, c5h);
 }
 
+__attribute__((target("avx2"))) void row_avx2(double *dst, const double *src, double l, int len) {
+    const __m256d x = _mm256_set1_pd(l);
+    int j = 0;
+    for (; j + 8 <= len; j += 8) {
+        const __m256d d0 = _mm256_loadu_pd(dst + j), d1 = _mm256_loadu_pd(dst + j + 4);
+        const __m256d s0 = _mm256_loadu_pd(src + j), s1 = _mm256_loadu_pd(src + j + 4);
+        _mm256_storeu_pd(dst + j, _mm256_sub_pd(d0, _mm256_mul_pd(x, s0)));
+        _mm256_storeu_pd(dst + j + 4, _mm256_sub_pd(d1, _mm256_mul_pd(x, s1)));
+    }
+    if (j + 4 <= len) {
+        const __m256d d0 = _mm256_loadu_pd(dst + j), s0 = _mm256_loadu_pd(src + j);
+        _mm256_storeu_pd(dst + j, _mm256_sub_pd(d0, _mm256_mul_pd(x, s0)));
+        j += 4;
+    }
+    for (; j < len; j++) dst[j] = dst[j] - l * src[j];
+}
+
 #endif
 
 kernel_def kernel_of(int kernel) {
 #if defined(__x86_64__)
-    if (kernel == lu_kernel_avx2) return {avx2_mr, avx2_nr, micro_avx2};
+    if (kernel == lu_kernel_avx2) return {avx2_mr, avx2_nr, micro_avx2, row_avx2};
 #endif
     (void)kernel;
-    return {plain_mr, plain_nr, micro_plain};
+    return {plain_mr, plain_nr, micro_plain, row_plain};
 }
 
 constexpr int max_mr = 6, max_nr = 8;
@@ -96,21 +121,31 @@ constexpr int max_mr = 6, max_nr = 8;
 // Tiles of the trailing update: rows and columns per task (multiples of every mr and nr).
 constexpr int tile_rows = 96, tile_cols = 64;
 
+// Columns per inner panel: a panel is factorised in narrower panels whose trailing update,
+// restricted to the panel, uses the kernels too.
+constexpr int inner_block = 16;
+
+// One panel's steps and what its trailing update needs.
+struct panel_work {
+    std::vector<int> steps;     // the panel's steps that had a pivot, in order
+    std::vector<int> swaps;     // pairs (k, i) of its interchanges, in order
+    std::vector<double> a_pack; // L of those steps below the panel, slivers of mr rows
+    std::vector<double> b_pack; // U of those steps right of the panel, slivers of nr columns
+};
+
 // The scratch of one factorisation, allocated before anything is changed.
 struct lu_scratch {
-    std::vector<double> scale;    // LUfactor's scale of each row position
-    std::vector<int> steps;       // the steps of the current panel that had a pivot
-    std::vector<int> swaps;       // pairs (k, i) of the current panel's interchanges
-    std::vector<double> a_pack;   // L of the current panel below it, slivers of mr rows
-    std::vector<double> b_pack;   // U of the current panel right of it, slivers of nr columns
+    std::vector<double> scale; // LUfactor's scale of each row position
+    panel_work outer, inner;
 };
 
 // One panel's trailing work, shared by the tasks that do it.
 struct trailing_job {
     MAT *a;
-    lu_scratch *s;
+    panel_work *p;
     kernel_def kd;
-    int k0, end; // the panel's columns and rows: k0 .. end - 1
+    int k0, end; // the panel's steps and rows: k0 .. end - 1
+    int cend;    // columns end .. cend - 1 of rows end .. m - 1 are updated
     int row_tiles, col_tiles;
 };
 
@@ -132,19 +167,18 @@ void exchange_rows(MAT *a, int i, int k, int from, int to) {
 }
 
 // Steps k0 .. end - 1 exactly as LUfactor takes them, on the panel's columns alone (and
-// the interchanges on every column left of it); records the steps and interchanges.
-void factor_panel(MAT *a, PERM *pivot, lu_scratch &s, int k0, int end) {
+// the interchanges on every column left of it); adds the steps and interchanges to p.
+void factor_panel(MAT *a, PERM *pivot, const std::vector<double> &scale, panel_work &p,
+                  const kernel_def &kd, int k0, int end) {
     const int m = static_cast<int>(a->m);
     Real **v = a->me;
     const double tiny = 10.0 / HUGE_VAL; // LUfactor's threshold; 0 with IEEE infinity
-    s.steps.clear();
-    s.swaps.clear();
     for (int k = k0; k < end; k++) {
         double max1 = 0.0;
         int i_max = -1;
         for (int i = k; i < m; i++)
-            if (std::fabs(s.scale[static_cast<size_t>(i)]) >= tiny * std::fabs(v[i][k])) {
-                const double temp = std::fabs(v[i][k]) / s.scale[static_cast<size_t>(i)];
+            if (std::fabs(scale[static_cast<size_t>(i)]) >= tiny * std::fabs(v[i][k])) {
+                const double temp = std::fabs(v[i][k]) / scale[static_cast<size_t>(i)];
                 if (temp > max1) {
                     max1 = temp;
                     i_max = i;
@@ -157,28 +191,28 @@ void factor_panel(MAT *a, PERM *pivot, lu_scratch &s, int k0, int end) {
         if (i_max != k) {
             std::swap(pivot->pe[i_max], pivot->pe[k]);
             exchange_rows(a, i_max, k, 0, end);
-            s.swaps.push_back(k);
-            s.swaps.push_back(i_max);
+            p.swaps.push_back(k);
+            p.swaps.push_back(i_max);
         }
-        s.steps.push_back(k);
+        p.steps.push_back(k);
         const Real *pk = v[k];
         for (int i = k + 1; i < m; i++) {
             Real *pi = v[i];
             const double l = pi[k] = pi[k] / pk[k];
-            for (int j = k + 1; j < end; j++) pi[j] = pi[j] - l * pk[j];
+            kd.row(pi + k + 1, pk + k + 1, l, end - k - 1);
         }
     }
 }
 
 // Packs L of the panel's steps for the rows below it, mr rows per sliver, padded with 0.
-void pack_l(const MAT *a, lu_scratch &s, const kernel_def &kd, int end) {
-    const int m = static_cast<int>(a->m);
-    const int kk = static_cast<int>(s.steps.size());
-    double *out = s.a_pack.data();
-    for (int r0 = end; r0 < m; r0 += kd.mr)
+void pack_l(const trailing_job &job) {
+    const int m = static_cast<int>(job.a->m);
+    const int kk = static_cast<int>(job.p->steps.size());
+    double *out = job.p->a_pack.data();
+    for (int r0 = job.end; r0 < m; r0 += job.kd.mr)
         for (int t = 0; t < kk; t++) {
-            const int k = s.steps[static_cast<size_t>(t)];
-            for (int r = 0; r < kd.mr; r++) *out++ = r0 + r < m ? a->me[r0 + r][k] : 0.0;
+            const int k = job.p->steps[static_cast<size_t>(t)];
+            for (int r = 0; r < job.kd.mr; r++) *out++ = r0 + r < m ? job.a->me[r0 + r][k] : 0.0;
         }
 }
 
@@ -187,43 +221,43 @@ void pack_l(const MAT *a, lu_scratch &s, const kernel_def &kd, int end) {
 void u_columns(const trailing_job &job, int c0, int c1) {
     MAT *a = job.a;
     Real **v = a->me;
-    const lu_scratch &s = *job.s;
-    for (size_t p = 0; p < s.swaps.size(); p += 2) exchange_rows(a, s.swaps[p + 1], s.swaps[p], c0, c1);
+    const panel_work &p = *job.p;
+    for (size_t i = 0; i < p.swaps.size(); i += 2)
+        exchange_rows(a, p.swaps[i + 1], p.swaps[i], c0, c1);
     for (int r = job.k0 + 1; r < job.end; r++) {
         Real *pr = v[r];
-        for (int k : s.steps) {
+        for (int k : p.steps) {
             if (k >= r) break;
-            const Real *pk = v[k];
-            const double l = pr[k];
-            for (int j = c0; j < c1; j++) pr[j] = pr[j] - l * pk[j];
+            job.kd.row(pr + c0, v[k] + c0, pr[k], c1 - c0);
         }
     }
-    const int kk = static_cast<int>(s.steps.size());
+    const int kk = static_cast<int>(p.steps.size());
     const int nr = job.kd.nr;
-    double *out = job.s->b_pack.data() + static_cast<size_t>(c0 - job.end) * static_cast<size_t>(kk);
+    double *out =
+        job.p->b_pack.data() + static_cast<size_t>(c0 - job.end) * static_cast<size_t>(kk);
     for (int q0 = c0; q0 < c1; q0 += nr)
         for (int t = 0; t < kk; t++) {
-            const Real *pk = v[s.steps[static_cast<size_t>(t)]];
+            const Real *pk = v[p.steps[static_cast<size_t>(t)]];
             for (int q = 0; q < nr; q++) *out++ = q0 + q < c1 ? pk[q0 + q] : 0.0;
         }
 }
 
 // Tile task: the trailing update of rows [r0, r1) and columns [c0, c1).
 void update_tile(const trailing_job &job, int r0, int r1, int c0, int c1) {
-    const lu_scratch &s = *job.s;
+    const panel_work &p = *job.p;
     const kernel_def &kd = job.kd;
-    const int kk = static_cast<int>(s.steps.size());
+    const int kk = static_cast<int>(p.steps.size());
     Real **v = job.a->me;
     double edge[max_mr][max_nr];
     double *rows[max_mr];
-    for (int q0 = c0; q0 < c1; q0 += kd.nr) {
-        const double *b =
-            s.b_pack.data() + static_cast<size_t>(q0 - job.end) * static_cast<size_t>(kk);
-        const int w = std::min(kd.nr, c1 - q0);
-        for (int p0 = r0; p0 < r1; p0 += kd.mr) {
-            const double *l =
-                s.a_pack.data() + static_cast<size_t>(p0 - job.end) * static_cast<size_t>(kk);
-            const int h = std::min(kd.mr, r1 - p0);
+    for (int p0 = r0; p0 < r1; p0 += kd.mr) {
+        const double *l =
+            p.a_pack.data() + static_cast<size_t>(p0 - job.end) * static_cast<size_t>(kk);
+        const int h = std::min(kd.mr, r1 - p0);
+        for (int q0 = c0; q0 < c1; q0 += kd.nr) {
+            const double *b =
+                p.b_pack.data() + static_cast<size_t>(q0 - job.end) * static_cast<size_t>(kk);
+            const int w = std::min(kd.nr, c1 - q0);
             if (h == kd.mr && w == kd.nr) {
                 for (int r = 0; r < kd.mr; r++) rows[r] = v[p0 + r];
                 kd.micro(kk, l, b, rows, q0);
@@ -231,7 +265,8 @@ void update_tile(const trailing_job &job, int r0, int r1, int c0, int c1) {
             }
             for (int r = 0; r < kd.mr; r++) {
                 rows[r] = edge[r];
-                for (int q = 0; q < kd.nr; q++) edge[r][q] = r < h && q < w ? v[p0 + r][q0 + q] : 0.0;
+                for (int q = 0; q < kd.nr; q++)
+                    edge[r][q] = r < h && q < w ? v[p0 + r][q0 + q] : 0.0;
             }
             kd.micro(kk, l, b, rows, 0);
             for (int r = 0; r < h; r++)
@@ -240,12 +275,14 @@ void update_tile(const trailing_job &job, int r0, int r1, int c0, int c1) {
     }
 }
 
-int task_count(int length, int per) { return (length + per - 1) / per; }
+int task_count(int length, int per) {
+    return (length + per - 1) / per;
+}
 
 void column_task(void *ctx, int t) {
     const auto &job = *static_cast<const trailing_job *>(ctx);
     const int c0 = job.end + t * tile_cols;
-    u_columns(job, c0, std::min(static_cast<int>(job.a->n), c0 + tile_cols));
+    u_columns(job, c0, std::min(job.cend, c0 + tile_cols));
 }
 
 void tile_task(void *ctx, int t) {
@@ -253,7 +290,25 @@ void tile_task(void *ctx, int t) {
     const int r0 = job.end + (t % job.row_tiles) * tile_rows;
     const int c0 = job.end + (t / job.row_tiles) * tile_cols;
     update_tile(job, r0, std::min(static_cast<int>(job.a->m), r0 + tile_rows), c0,
-                std::min(static_cast<int>(job.a->n), c0 + tile_cols));
+                std::min(job.cend, c0 + tile_cols));
+}
+
+// The trailing work of the panel k0 .. end - 1 on columns end .. cend - 1.
+void update_trailing(MAT *a, panel_work &p, const kernel_def &kd, int k0, int end, int cend,
+                     int threads) {
+    if (p.steps.empty() || end >= cend) return; // no interchange, no U, no update
+    const int m = static_cast<int>(a->m);
+    trailing_job job{a,
+                     &p,
+                     kd,
+                     k0,
+                     end,
+                     cend,
+                     task_count(m - end, tile_rows),
+                     task_count(cend - end, tile_cols)};
+    pack_l(job);
+    pool_run(threads, job.col_tiles, column_task, &job);
+    pool_run(threads, job.row_tiles * job.col_tiles, tile_task, &job);
 }
 
 void factor_blocked(MAT *a, PERM *pivot, lu_scratch &s, const lu_plan &plan) {
@@ -261,18 +316,28 @@ void factor_blocked(MAT *a, PERM *pivot, lu_scratch &s, const lu_plan &plan) {
     for (int i = 0; i < m; i++) pivot->pe[i] = static_cast<unsigned>(i);
     row_scales(a, s.scale);
     const int k_max = std::min(m, n) - 1;
-    trailing_job job{a, &s, kernel_of(plan.kernel), 0, 0, 0, 0};
+    const kernel_def kd = kernel_of(plan.kernel);
     for (int k0 = 0; k0 < k_max; k0 += plan.block) {
         const int end = std::min(k_max, k0 + plan.block);
-        factor_panel(a, pivot, s, k0, end);
-        job.k0 = k0;
-        job.end = end;
-        job.row_tiles = task_count(m - end, tile_rows);
-        job.col_tiles = task_count(n - end, tile_cols);
-        if (s.steps.empty()) continue; // no interchange, no U, no update
-        pack_l(a, s, job.kd, end);
-        pool_run(plan.threads, job.col_tiles, column_task, &job);
-        if (m > end) pool_run(plan.threads, job.row_tiles * job.col_tiles, tile_task, &job);
+        s.outer.steps.clear();
+        s.outer.swaps.clear();
+        if (plan.block <= inner_block) {
+            factor_panel(a, pivot, s.scale, s.outer, kd, k0, end);
+        } else {
+            for (int i0 = k0; i0 < end; i0 += inner_block) {
+                const int i1 = std::min(end, i0 + inner_block);
+                s.inner.steps.clear();
+                s.inner.swaps.clear();
+                factor_panel(a, pivot, s.scale, s.inner, kd, i0, i1);
+                // Too small to share out: workers would cost more than they bring.
+                update_trailing(a, s.inner, kd, i0, i1, end, 1);
+                s.outer.steps.insert(s.outer.steps.end(), s.inner.steps.begin(),
+                                     s.inner.steps.end());
+                s.outer.swaps.insert(s.outer.swaps.end(), s.inner.swaps.begin(),
+                                     s.inner.swaps.end());
+            }
+        }
+        update_trailing(a, s.outer, kd, k0, end, n, plan.threads);
     }
 }
 
@@ -281,12 +346,20 @@ bool make_scratch(lu_scratch &s, const kernel_def &kd, int m, int n, int block) 
     const auto rows = static_cast<size_t>(task_count(m, kd.mr) * kd.mr);
     const auto cols = static_cast<size_t>(task_count(n, tile_cols) * tile_cols);
     const auto b = static_cast<size_t>(block);
+    const auto in_cols = static_cast<size_t>(task_count(block, tile_cols) * tile_cols);
+    const auto in_b = static_cast<size_t>(inner_block);
     try {
         s.scale.resize(static_cast<size_t>(m));
-        s.steps.reserve(b);
-        s.swaps.reserve(2 * b);
-        s.a_pack.resize(rows * b);
-        s.b_pack.resize(cols * b);
+        s.outer.steps.reserve(b);
+        s.outer.swaps.reserve(2 * b);
+        s.outer.a_pack.resize(rows * b);
+        s.outer.b_pack.resize(cols * b);
+        if (block > inner_block) {
+            s.inner.steps.reserve(in_b);
+            s.inner.swaps.reserve(2 * in_b);
+            s.inner.a_pack.resize(rows * in_b);
+            s.inner.b_pack.resize(in_cols * in_b);
+        }
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -311,7 +384,7 @@ bool lu_kernel_runs(int kernel) {
 lu_plan lu_plan_for(int m, int n) {
     const int kernel = lu_kernel_runs(lu_kernel_avx2) ? lu_kernel_avx2 : lu_kernel_plain;
     const int size = std::min(m, n);
-    const int threads = size < 200 ? 1 : pool_size();
+    const int threads = size < 200 ? 1 : pool_idle();
     return {kernel, threads, 64};
 }
 

@@ -4,12 +4,15 @@
 #include "pool.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -114,7 +117,22 @@ void run_alone(int tasks, pool_task task, void *ctx) {
 
 } // namespace
 
-int pool_size() { return machine_threads(); }
+int pool_size() {
+    return machine_threads();
+}
+
+int pool_idle() {
+    int cpus = machine_threads();
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = std::min(cpus, CPU_COUNT(&set));
+    // The fourth field, "runnable/total", counts this thread among the runnable ones.
+    int runnable = 0;
+    if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%*s %*s %*s %d", &runnable) != 1) runnable = 0;
+        std::fclose(f);
+    }
+    return std::clamp(cpus - std::max(runnable - 1, 0), 1, std::max(cpus, 1));
+}
 
 void pool_run(int threads, int tasks, pool_task task, void *ctx) {
     pool_state *p = threads > 1 && tasks > 1 ? the_pool() : nullptr;

@@ -13,6 +13,11 @@ using pool_task = void (*)(void *ctx, int t);
 // pool_size: the threads a job can have on this machine, the caller's included (1 or more).
 int pool_size();
 
+// pool_idle: how many threads a job should have now: the processors this thread may run
+// on, less those busy with other runnable threads of the machine (1 or more, at most
+// pool_size()). Reads /proc/loadavg; all the processors when it cannot.
+int pool_idle();
+
 // pool_run: runs task(ctx, t) once for every t < tasks, on at most `threads` threads of
 // which the calling thread is one, and returns when every task has ended. The workers are
 // started by the first call that wants them; when they cannot be started, or threads is 1,

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using filler = std::function<void(MAT *)>;
@@ -27,9 +29,9 @@ void influence(MAT *a) {
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++) {
             const double dx = cp[i][0] - cp[j][0], dy = cp[i][1] - cp[j][1];
-            a->me[i][j] = j == i ? 1 / (2.0 * flow_model.panel_lengths->ve[i])
-                                 : ((dx * nrm[i][0] + dy * nrm[i][1]) / (dx * dx + dy * dy)) /
-                                       source_divisor;
+            a->me[i][j] =
+                j == i ? 1 / (2.0 * flow_model.panel_lengths->ve[i])
+                       : ((dx * nrm[i][0] + dy * nrm[i][1]) / (dx * dx + dy * dy)) / source_divisor;
         }
 }
 
@@ -67,7 +69,8 @@ std::vector<matrix_case> matrix_cases() {
                 }
             }
             const auto path = std::filesystem::temp_directory_path() /
-                              ("calverin_lu_" + std::string(shape) + std::to_string(n) + ".mt");
+                              ("calverin_lu_" + std::to_string(getpid()) + "_" +
+                               std::string(shape) + std::to_string(n) + ".mt");
             {
                 std::FILE *f = std::fopen(path.c_str(), "w");
                 std::fprintf(f, "Matrix: %d by 2\n", n);
@@ -81,9 +84,12 @@ std::vector<matrix_case> matrix_cases() {
             flow_reset();
         };
     };
-    for (int n : {3, 31, 33, 999, 1000}) cases.push_back({"circle_" + std::to_string(n), n, n, contour("circle", n)});
-    for (int n : {33, 1000}) cases.push_back({"ellipse_" + std::to_string(n), n, n, contour("ellipse", n)});
-    for (int n : {31, 999}) cases.push_back({"naca0012_" + std::to_string(n), n, n, contour("naca", n)});
+    for (int n : {3, 31, 33, 999, 1000})
+        cases.push_back({"circle_" + std::to_string(n), n, n, contour("circle", n)});
+    for (int n : {33, 1000})
+        cases.push_back({"ellipse_" + std::to_string(n), n, n, contour("ellipse", n)});
+    for (int n : {31, 999})
+        cases.push_back({"naca0012_" + std::to_string(n), n, n, contour("naca", n)});
     for (int n : {1, 2, 3, 31, 33, 999, 1000})
         cases.push_back({"random_" + std::to_string(n), n, n,
                          [n](MAT *a) { random_fill(a, static_cast<unsigned>(n)); }});
@@ -161,6 +167,7 @@ std::string plan_name(const plan_case &p) {
 
 const plan_case plans[] = {{lu_kernel_plain, 1, 64}, {lu_kernel_plain, 2, 64},
                            {lu_kernel_plain, 0, 64}, {lu_kernel_plain, 0, 5},
+                           {lu_kernel_plain, 2, 40}, {lu_kernel_avx2, 0, 40},
                            {lu_kernel_avx2, 1, 64},  {lu_kernel_avx2, 2, 64},
                            {lu_kernel_avx2, 0, 64},  {lu_kernel_avx2, 0, 5}};
 
@@ -176,7 +183,10 @@ std::pair<factors, factors> factorise_both(const matrix_case &mc, const plan_cas
     factors ours{mat_ptr(m_copy(ref.a.get(), nullptr)),
                  perm_ptr(px_get(static_cast<unsigned>(mc.m)))};
     LUfactor(ref.a.get(), ref.pivot.get());
-    lu_plan plan{pc.kernel, pc.threads == 0 ? static_cast<int>(std::thread::hardware_concurrency()) : pc.threads, pc.block};
+    lu_plan plan{pc.kernel,
+                 pc.threads == 0 ? static_cast<int>(std::thread::hardware_concurrency())
+                                 : pc.threads,
+                 pc.block};
     EXPECT_EQ(lu_factor_with(ours.a.get(), ours.pivot.get(), plan), ours.a.get());
     return {std::move(ref), std::move(ours)};
 }
@@ -234,13 +244,15 @@ std::string case_name(const ::testing::TestParamInfo<std::tuple<int, plan_case>>
            plan_name(std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(lu, same_bits,
-                         ::testing::Combine(::testing::Range(0, static_cast<int>(matrix_cases().size())),
-                                            ::testing::ValuesIn(plans)),
-                         case_name<matrix_cases>);
-INSTANTIATE_TEST_SUITE_P(lu, same_nan,
-                         ::testing::Combine(::testing::Range(0, static_cast<int>(non_finite_cases().size())),
-                                            ::testing::ValuesIn(plans)),
-                         case_name<non_finite_cases>);
+INSTANTIATE_TEST_SUITE_P(
+    lu, same_bits,
+    ::testing::Combine(::testing::Range(0, static_cast<int>(matrix_cases().size())),
+                       ::testing::ValuesIn(plans)),
+    case_name<matrix_cases>);
+INSTANTIATE_TEST_SUITE_P(
+    lu, same_nan,
+    ::testing::Combine(::testing::Range(0, static_cast<int>(non_finite_cases().size())),
+                       ::testing::ValuesIn(plans)),
+    case_name<non_finite_cases>);
 
 } // namespace
