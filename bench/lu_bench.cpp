@@ -1,5 +1,6 @@
 // lu_bench.cpp -- lu_factor against Meschach's LUfactor on influence matrices of circles,
 // with the plan lu_factor takes and with 1, 2 and all threads, and their ratios.
+#include "../tests/solver/reference_solve.h"
 #include "solver/flow.h"
 #include "solver/lu.h"
 
@@ -27,14 +28,7 @@ mat_ptr circle_matrix(int n) {
     if (load_contour(path.c_str()) != flow_ok) std::abort();
     std::filesystem::remove(path);
     mat_ptr a(m_get(n, n));
-    Real **cp = flow_model.control_points->me, **nrm = flow_model.normals->me;
-    for (int i = 0; i < n; i++)
-        for (int j = 0; j < n; j++) {
-            const double dx = cp[i][0] - cp[j][0], dy = cp[i][1] - cp[j][1];
-            a->me[i][j] =
-                j == i ? 1 / (2.0 * flow_model.panel_lengths->ve[i])
-                       : ((dx * nrm[i][0] + dy * nrm[i][1]) / (dx * dx + dy * dy)) / source_divisor;
-        }
+    reference_influence(a.get());
     flow_reset();
     return a;
 }

@@ -1,6 +1,8 @@
 // plot_bench.cpp -- the picture's cost: the tracer and whole plot runs (solve, trace,
-// drawing), fast against the plain sequential tracer, with their ratios.
+// drawing), fast against the plain sequential form (LUfactor and the plain tracer), with
+// their ratios.
 #include "../tests/plot/reference_tracer.h"
+#include "../tests/solver/reference_solve.h"
 #include "plot/layer.h"
 #include "plot/plot.h"
 #include "plot/render.h"
@@ -66,13 +68,17 @@ void bm_trace(benchmark::State &state, int n, float scale, bool fast) {
     flow_reset();
 }
 
-// A whole plot run as the dialog makes it: the solve, then the picture into a file.
+// A whole plot run as the dialog makes it: the solve, then the picture into a file. The
+// plain form solves with LUfactor on a copy of the matrix and traces with the plain tracer.
 void bm_run(benchmark::State &state, int n, int device, bool fast) {
     solve_circle(n, 1.0);
     const auto out = std::filesystem::temp_directory_path() / "calverin_plot_bench.out";
     for (auto _ : state) {
-        if (set_free_stream(1.0, 0.0) != flow_ok ||
-            plot_flow_traced(device, "circle.mt", out.c_str(),
+        if (!fast)
+            reference_solve();
+        else if (set_free_stream(1.0, 0.0) != flow_ok)
+            std::abort();
+        if (plot_flow_traced(device, "circle.mt", out.c_str(),
                              fast ? trace_streamlines : reference_streamlines) != plot_ok) {
             state.SkipWithError(plot_last_error().c_str());
             break;

@@ -2,6 +2,7 @@
 // Every matrix of the table is factorised by both, with every kernel the processor runs,
 // on 1, 2 and all threads and with panels that do not divide the matrix.
 #include "solver/lu.h"
+#include "reference_solve.h"
 #include "solver_fixture.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,6 @@
 namespace {
 
 using filler = std::function<void(MAT *)>;
-
-// The influence matrix as solve_sources makes it, for the contour loaded in flow_model.
-void influence(MAT *a) {
-    const int n = static_cast<int>(a->m);
-    Real **cp = flow_model.control_points->me, **nrm = flow_model.normals->me;
-    for (int i = 0; i < n; i++)
-        for (int j = 0; j < n; j++) {
-            const double dx = cp[i][0] - cp[j][0], dy = cp[i][1] - cp[j][1];
-            a->me[i][j] =
-                j == i ? 1 / (2.0 * flow_model.panel_lengths->ve[i])
-                       : ((dx * nrm[i][0] + dy * nrm[i][1]) / (dx * dx + dy * dy)) / source_divisor;
-        }
-}
 
 // Uniform in (-1, 1): the largest scaled candidate is seldom on the diagonal, so nearly
 // every step interchanges rows.
@@ -80,7 +68,7 @@ std::vector<matrix_case> matrix_cases() {
             }
             ASSERT_EQ(load_contour(path.c_str()), flow_ok) << flow_fault_text(flow_last_fault());
             std::filesystem::remove(path);
-            influence(a);
+            reference_influence(a);
             flow_reset();
         };
     };
