@@ -24,11 +24,32 @@ using micro_fn = void (*)(int kk, const double *a, const double *b, double *cons
 // dst[j] -= l * src[j] for j < len, each product rounded before its subtraction.
 using row_fn = void (*)(double *dst, const double *src, double l, int len);
 
+// out[i] = |col[i]| / scale[i] where LUfactor considers the row (|scale[i]| >= tiny *
+// |col[i]|, which leaves out infinities and NaN with tiny = 0), else -1, for i < len.
+using ratio_fn = void (*)(const double *col, const double *scale, double *out, int len);
+
+// x[i] = x[i] / d for i < len.
+using divide_fn = void (*)(double *x, double d, int len);
+
 struct kernel_def {
     int mr, nr;
     micro_fn micro;
     row_fn row;
+    ratio_fn ratios;
+    divide_fn divide;
 };
+
+const double tiny = 10.0 / HUGE_VAL; // LUfactor's threshold; 0 with IEEE infinity
+
+void ratios_plain(const double *col, const double *scale, double *out, int len) {
+    for (int i = 0; i < len; i++)
+        out[i] =
+            std::fabs(scale[i]) >= tiny * std::fabs(col[i]) ? std::fabs(col[i]) / scale[i] : -1.0;
+}
+
+void divide_plain(double *x, double d, int len) {
+    for (int i = 0; i < len; i++) x[i] = x[i] / d;
+}
 
 void row_plain(double *dst, const double *src, double l, int len) {
     for (int j = 0; j < len; j++) dst[j] = dst[j] - l * src[j];
@@ -106,14 +127,37 @@ __attribute__((target("avx2"))) void row_avx2(double *dst, const double *src, do
     for (; j < len; j++) dst[j] = dst[j] - l * src[j];
 }
 
+__attribute__((target("avx2"))) void ratios_avx2(const double *col, const double *scale,
+                                                 double *out, int len) {
+    const __m256d sign = _mm256_set1_pd(-0.0), t = _mm256_set1_pd(tiny);
+    const __m256d none = _mm256_set1_pd(-1.0);
+    int i = 0;
+    for (; i + 4 <= len; i += 4) {
+        const __m256d c = _mm256_andnot_pd(sign, _mm256_loadu_pd(col + i));
+        const __m256d sc = _mm256_loadu_pd(scale + i);
+        const __m256d ok =
+            _mm256_cmp_pd(_mm256_andnot_pd(sign, sc), _mm256_mul_pd(t, c), _CMP_GE_OQ);
+        _mm256_storeu_pd(out + i, _mm256_blendv_pd(none, _mm256_div_pd(c, sc), ok));
+    }
+    ratios_plain(col + i, scale + i, out + i, len - i);
+}
+
+__attribute__((target("avx2"))) void divide_avx2(double *x, double d, int len) {
+    const __m256d v = _mm256_set1_pd(d);
+    int i = 0;
+    for (; i + 4 <= len; i += 4) _mm256_storeu_pd(x + i, _mm256_div_pd(_mm256_loadu_pd(x + i), v));
+    for (; i < len; i++) x[i] = x[i] / d;
+}
+
 #endif
 
 kernel_def kernel_of(int kernel) {
 #if defined(__x86_64__)
-    if (kernel == lu_kernel_avx2) return {avx2_mr, avx2_nr, micro_avx2, row_avx2};
+    if (kernel == lu_kernel_avx2)
+        return {avx2_mr, avx2_nr, micro_avx2, row_avx2, ratios_avx2, divide_avx2};
 #endif
     (void)kernel;
-    return {plain_mr, plain_nr, micro_plain, row_plain};
+    return {plain_mr, plain_nr, micro_plain, row_plain, ratios_plain, divide_plain};
 }
 
 constexpr int max_mr = 6, max_nr = 8;
@@ -136,6 +180,8 @@ struct panel_work {
 // The scratch of one factorisation, allocated before anything is changed.
 struct lu_scratch {
     std::vector<double> scale; // LUfactor's scale of each row position
+    std::vector<double> col;   // the current column of the panel, row by row
+    std::vector<double> ratio; // the candidates' ratios for the pivot
     panel_work outer, inner;
 };
 
@@ -168,38 +214,45 @@ void exchange_rows(MAT *a, int i, int k, int from, int to) {
 
 // Steps k0 .. end - 1 exactly as LUfactor takes them, on the panel's columns alone (and
 // the interchanges on every column left of it); adds the steps and interchanges to p.
-void factor_panel(MAT *a, PERM *pivot, const std::vector<double> &scale, panel_work &p,
-                  const kernel_def &kd, int k0, int end) {
+// The column of the step is kept in s.col, so the divisions of the pivot search and of
+// the multipliers run in vectors.
+void factor_panel(MAT *a, PERM *pivot, lu_scratch &s, panel_work &p, const kernel_def &kd, int k0,
+                  int end) {
     const int m = static_cast<int>(a->m);
     Real **v = a->me;
-    const double tiny = 10.0 / HUGE_VAL; // LUfactor's threshold; 0 with IEEE infinity
+    double *col = s.col.data(), *ratio = s.ratio.data();
+    for (int i = k0; i < m; i++) col[i] = v[i][k0];
     for (int k = k0; k < end; k++) {
+        kd.ratios(col + k, s.scale.data() + k, ratio + k, m - k);
         double max1 = 0.0;
         int i_max = -1;
         for (int i = k; i < m; i++)
-            if (std::fabs(scale[static_cast<size_t>(i)]) >= tiny * std::fabs(v[i][k])) {
-                const double temp = std::fabs(v[i][k]) / scale[static_cast<size_t>(i)];
-                if (temp > max1) {
-                    max1 = temp;
-                    i_max = i;
-                }
+            if (ratio[i] > max1) {
+                max1 = ratio[i];
+                i_max = i;
             }
+        const bool next = k + 1 < end;
         if (i_max == -1) {
             v[k][k] = 0.0;
+            if (next)
+                for (int i = k + 1; i < m; i++) col[i] = v[i][k + 1];
             continue;
         }
         if (i_max != k) {
             std::swap(pivot->pe[i_max], pivot->pe[k]);
             exchange_rows(a, i_max, k, 0, end);
+            std::swap(col[i_max], col[k]);
             p.swaps.push_back(k);
             p.swaps.push_back(i_max);
         }
         p.steps.push_back(k);
         const Real *pk = v[k];
+        kd.divide(col + k + 1, pk[k], m - k - 1);
         for (int i = k + 1; i < m; i++) {
             Real *pi = v[i];
-            const double l = pi[k] = pi[k] / pk[k];
-            kd.row(pi + k + 1, pk + k + 1, l, end - k - 1);
+            pi[k] = col[i];
+            kd.row(pi + k + 1, pk + k + 1, col[i], end - k - 1);
+            if (next) col[i] = pi[k + 1];
         }
     }
 }
@@ -322,13 +375,13 @@ void factor_blocked(MAT *a, PERM *pivot, lu_scratch &s, const lu_plan &plan) {
         s.outer.steps.clear();
         s.outer.swaps.clear();
         if (plan.block <= inner_block) {
-            factor_panel(a, pivot, s.scale, s.outer, kd, k0, end);
+            factor_panel(a, pivot, s, s.outer, kd, k0, end);
         } else {
             for (int i0 = k0; i0 < end; i0 += inner_block) {
                 const int i1 = std::min(end, i0 + inner_block);
                 s.inner.steps.clear();
                 s.inner.swaps.clear();
-                factor_panel(a, pivot, s.scale, s.inner, kd, i0, i1);
+                factor_panel(a, pivot, s, s.inner, kd, i0, i1);
                 // Too small to share out: workers would cost more than they bring.
                 update_trailing(a, s.inner, kd, i0, i1, end, 1);
                 s.outer.steps.insert(s.outer.steps.end(), s.inner.steps.begin(),
@@ -350,6 +403,8 @@ bool make_scratch(lu_scratch &s, const kernel_def &kd, int m, int n, int block) 
     const auto in_b = static_cast<size_t>(inner_block);
     try {
         s.scale.resize(static_cast<size_t>(m));
+        s.col.resize(static_cast<size_t>(m));
+        s.ratio.resize(static_cast<size_t>(m));
         s.outer.steps.reserve(b);
         s.outer.swaps.reserve(2 * b);
         s.outer.a_pack.resize(rows * b);
