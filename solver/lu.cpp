@@ -195,15 +195,26 @@ struct trailing_job {
     int row_tiles, col_tiles;
 };
 
-// LUfactor's scale: max(max1, |a|) as its own macro writes it, so NaN and -0 fall out alike.
-void row_scales(const MAT *a, std::vector<double> &scale) {
-    for (unsigned i = 0; i < a->m; i++) {
+// Rows per task of the scales.
+constexpr int scale_rows = 64;
+
+struct scale_job {
+    const MAT *a;
+    double *scale;
+};
+
+// LUfactor's scale of rows [64 t, 64 t + 64): max(max1, |a|) as its own macro writes it, in
+// column order, so NaN falls out alike.
+void scale_task(void *ctx, int t) {
+    const auto &job = *static_cast<const scale_job *>(ctx);
+    const unsigned end = std::min(job.a->m, static_cast<unsigned>((t + 1) * scale_rows));
+    for (unsigned i = static_cast<unsigned>(t * scale_rows); i < end; i++) {
         double max1 = 0.0;
-        for (unsigned j = 0; j < a->n; j++) {
-            const double temp = std::fabs(a->me[i][j]);
+        for (unsigned j = 0; j < job.a->n; j++) {
+            const double temp = std::fabs(job.a->me[i][j]);
             max1 = max1 > temp ? max1 : temp;
         }
-        scale[i] = max1;
+        job.scale[i] = max1;
     }
 }
 
@@ -257,12 +268,14 @@ void factor_panel(MAT *a, PERM *pivot, lu_scratch &s, panel_work &p, const kerne
     }
 }
 
-// Packs L of the panel's steps for the rows below it, mr rows per sliver, padded with 0.
-void pack_l(const trailing_job &job) {
-    const int m = static_cast<int>(job.a->m);
+// Packs L of the panel's steps for rows [r_lo, r_hi) below it, mr rows per sliver, padded
+// with 0; r_lo - end is a multiple of mr.
+void pack_l(const trailing_job &job, int r_lo, int r_hi) {
+    const int m = r_hi;
     const int kk = static_cast<int>(job.p->steps.size());
-    double *out = job.p->a_pack.data();
-    for (int r0 = job.end; r0 < m; r0 += job.kd.mr)
+    double *out =
+        job.p->a_pack.data() + static_cast<size_t>(r_lo - job.end) * static_cast<size_t>(kk);
+    for (int r0 = r_lo; r0 < m; r0 += job.kd.mr)
         for (int t = 0; t < kk; t++) {
             const int k = job.p->steps[static_cast<size_t>(t)];
             for (int r = 0; r < job.kd.mr; r++) *out++ = r0 + r < m ? job.a->me[r0 + r][k] : 0.0;
@@ -332,10 +345,16 @@ int task_count(int length, int per) {
     return (length + per - 1) / per;
 }
 
+// The first tasks of a trailing update: its columns of U, then its rows of L packed.
 void column_task(void *ctx, int t) {
     const auto &job = *static_cast<const trailing_job *>(ctx);
-    const int c0 = job.end + t * tile_cols;
-    u_columns(job, c0, std::min(job.cend, c0 + tile_cols));
+    if (t < job.col_tiles) {
+        const int c0 = job.end + t * tile_cols;
+        u_columns(job, c0, std::min(job.cend, c0 + tile_cols));
+        return;
+    }
+    const int r0 = job.end + (t - job.col_tiles) * tile_rows;
+    pack_l(job, r0, std::min(static_cast<int>(job.a->m), r0 + tile_rows));
 }
 
 void tile_task(void *ctx, int t) {
@@ -359,15 +378,15 @@ void update_trailing(MAT *a, panel_work &p, const kernel_def &kd, int k0, int en
                      cend,
                      task_count(m - end, tile_rows),
                      task_count(cend - end, tile_cols)};
-    pack_l(job);
-    pool_run(threads, job.col_tiles, column_task, &job);
+    pool_run(threads, job.col_tiles + job.row_tiles, column_task, &job);
     pool_run(threads, job.row_tiles * job.col_tiles, tile_task, &job);
 }
 
 void factor_blocked(MAT *a, PERM *pivot, lu_scratch &s, const lu_plan &plan) {
     const int m = static_cast<int>(a->m), n = static_cast<int>(a->n);
     for (int i = 0; i < m; i++) pivot->pe[i] = static_cast<unsigned>(i);
-    row_scales(a, s.scale);
+    scale_job scales{a, s.scale.data()};
+    pool_run(plan.threads, task_count(m, scale_rows), scale_task, &scales);
     const int k_max = std::min(m, n) - 1;
     const kernel_def kd = kernel_of(plan.kernel);
     for (int k0 = 0; k0 < k_max; k0 += plan.block) {
