@@ -5,8 +5,10 @@
 #include "pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -182,7 +184,8 @@ struct lu_scratch {
     std::vector<double> scale; // LUfactor's scale of each row position
     std::vector<double> col;   // the current column of the panel, row by row
     std::vector<double> ratio; // the candidates' ratios for the pivot
-    panel_work outer, inner;
+    panel_work outer[2];       // the panel being finished and the next one, made meanwhile
+    panel_work inner;
 };
 
 // One panel's trailing work, shared by the tasks that do it.
@@ -193,6 +196,25 @@ struct trailing_job {
     int k0, end; // the panel's steps and rows: k0 .. end - 1
     int cend;    // columns end .. cend - 1 of rows end .. m - 1 are updated
     int row_tiles, col_tiles;
+    int lead_tasks;                        // the first tile tasks, the next panel's columns
+    mutable std::atomic<int> lead_done{0}; // how many of them have ended
+};
+
+// What a whole factorisation shares.
+struct factor_run {
+    MAT *a;
+    PERM *pivot;
+    lu_scratch *s;
+    kernel_def kd;
+    int block, k_max, threads;
+};
+
+// The next panel, factorised by the calling thread while the workers update the rest.
+struct next_panel {
+    const factor_run *f;
+    panel_work *p;
+    int k0;
+    const trailing_job *job;
 };
 
 // Rows per task of the scales.
@@ -363,23 +385,75 @@ void tile_task(void *ctx, int t) {
     const int c0 = job.end + (t / job.row_tiles) * tile_cols;
     update_tile(job, r0, std::min(static_cast<int>(job.a->m), r0 + tile_rows), c0,
                 std::min(job.cend, c0 + tile_cols));
+    if (t < job.lead_tasks) job.lead_done.fetch_add(1, std::memory_order_release);
 }
 
-// The trailing work of the panel k0 .. end - 1 on columns end .. cend - 1.
-void update_trailing(MAT *a, panel_work &p, const kernel_def &kd, int k0, int end, int cend,
-                     int threads) {
-    if (p.steps.empty() || end >= cend) return; // no interchange, no U, no update
-    const int m = static_cast<int>(a->m);
-    trailing_job job{a,
-                     &p,
-                     kd,
-                     k0,
-                     end,
-                     cend,
-                     task_count(m - end, tile_rows),
-                     task_count(cend - end, tile_cols)};
+void factor_outer_panel(const factor_run &f, panel_work &p, int k0);
+
+inline void pause() {
+#if defined(__x86_64__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Once the tiles of the next panel's columns have ended (taking them meanwhile), factorises
+// that panel: it reads and swaps only columns left of its end, which no later tile touches,
+// and the tiles read this panel's L from its packed copy.
+void factor_next(void *ctx) {
+    const auto &next = *static_cast<const next_panel *>(ctx);
+    while (next.job->lead_done.load(std::memory_order_acquire) < next.job->lead_tasks)
+        if (!pool_help()) pause();
+    factor_outer_panel(*next.f, *next.p, next.k0);
+}
+
+// The trailing work of the panel k0 .. end - 1 on columns end .. cend - 1; then, or
+// meanwhile, the next panel when `ahead` names it.
+void update_trailing(const factor_run &f, panel_work &p, int k0, int end, int cend, int threads,
+                     next_panel *ahead) {
+    if (p.steps.empty() || end >= cend) { // no interchange, no U, no update
+        if (ahead) factor_outer_panel(*ahead->f, *ahead->p, ahead->k0);
+        return;
+    }
+    const int m = static_cast<int>(f.a->m);
+    trailing_job job;
+    job.a = f.a;
+    job.p = &p;
+    job.kd = f.kd;
+    job.k0 = k0;
+    job.end = end;
+    job.cend = cend;
+    job.row_tiles = task_count(m - end, tile_rows);
+    job.col_tiles = task_count(cend - end, tile_cols);
+    job.lead_tasks = 0;
+    if (ahead) {
+        const int next_end = std::min(f.k_max, end + f.block);
+        job.lead_tasks = job.row_tiles * task_count(next_end - end, tile_cols);
+        ahead->job = &job;
+    }
     pool_run(threads, job.col_tiles + job.row_tiles, column_task, &job);
-    pool_run(threads, job.row_tiles * job.col_tiles, tile_task, &job);
+    pool_run_aside(threads, job.row_tiles * job.col_tiles, tile_task, &job,
+                   ahead ? factor_next : nullptr, ahead);
+}
+
+// The panel of steps k0 .. k0 + block - 1 into p, in inner panels.
+void factor_outer_panel(const factor_run &f, panel_work &p, int k0) {
+    const int end = std::min(f.k_max, k0 + f.block);
+    p.steps.clear();
+    p.swaps.clear();
+    if (f.block <= inner_block) return factor_panel(f.a, f.pivot, *f.s, p, f.kd, k0, end);
+    panel_work &in = f.s->inner;
+    for (int i0 = k0; i0 < end; i0 += inner_block) {
+        const int i1 = std::min(end, i0 + inner_block);
+        in.steps.clear();
+        in.swaps.clear();
+        factor_panel(f.a, f.pivot, *f.s, in, f.kd, i0, i1);
+        // Too small to share out: workers would cost more than they bring.
+        update_trailing(f, in, i0, i1, end, 1, nullptr);
+        p.steps.insert(p.steps.end(), in.steps.begin(), in.steps.end());
+        p.swaps.insert(p.swaps.end(), in.swaps.begin(), in.swaps.end());
+    }
 }
 
 void factor_blocked(MAT *a, PERM *pivot, lu_scratch &s, const lu_plan &plan) {
@@ -387,29 +461,14 @@ void factor_blocked(MAT *a, PERM *pivot, lu_scratch &s, const lu_plan &plan) {
     for (int i = 0; i < m; i++) pivot->pe[i] = static_cast<unsigned>(i);
     scale_job scales{a, s.scale.data()};
     pool_run(plan.threads, task_count(m, scale_rows), scale_task, &scales);
-    const int k_max = std::min(m, n) - 1;
-    const kernel_def kd = kernel_of(plan.kernel);
-    for (int k0 = 0; k0 < k_max; k0 += plan.block) {
-        const int end = std::min(k_max, k0 + plan.block);
-        s.outer.steps.clear();
-        s.outer.swaps.clear();
-        if (plan.block <= inner_block) {
-            factor_panel(a, pivot, s, s.outer, kd, k0, end);
-        } else {
-            for (int i0 = k0; i0 < end; i0 += inner_block) {
-                const int i1 = std::min(end, i0 + inner_block);
-                s.inner.steps.clear();
-                s.inner.swaps.clear();
-                factor_panel(a, pivot, s, s.inner, kd, i0, i1);
-                // Too small to share out: workers would cost more than they bring.
-                update_trailing(a, s.inner, kd, i0, i1, end, 1);
-                s.outer.steps.insert(s.outer.steps.end(), s.inner.steps.begin(),
-                                     s.inner.steps.end());
-                s.outer.swaps.insert(s.outer.swaps.end(), s.inner.swaps.begin(),
-                                     s.inner.swaps.end());
-            }
-        }
-        update_trailing(a, s.outer, kd, k0, end, n, plan.threads);
+    const factor_run f{
+        a, pivot, &s, kernel_of(plan.kernel), plan.block, std::min(m, n) - 1, plan.threads};
+    if (f.k_max <= 0) return;
+    factor_outer_panel(f, s.outer[0], 0);
+    for (int k0 = 0, cur = 0; k0 < f.k_max; k0 += f.block, cur ^= 1) {
+        const int end = std::min(f.k_max, k0 + f.block);
+        next_panel ahead{&f, &s.outer[cur ^ 1], end, nullptr};
+        update_trailing(f, s.outer[cur], k0, end, n, f.threads, end < f.k_max ? &ahead : nullptr);
     }
 }
 
@@ -424,10 +483,12 @@ bool make_scratch(lu_scratch &s, const kernel_def &kd, int m, int n, int block) 
         s.scale.resize(static_cast<size_t>(m));
         s.col.resize(static_cast<size_t>(m));
         s.ratio.resize(static_cast<size_t>(m));
-        s.outer.steps.reserve(b);
-        s.outer.swaps.reserve(2 * b);
-        s.outer.a_pack.resize(rows * b);
-        s.outer.b_pack.resize(cols * b);
+        for (panel_work &p : s.outer) {
+            p.steps.reserve(b);
+            p.swaps.reserve(2 * b);
+            p.a_pack.resize(rows * b);
+            p.b_pack.resize(cols * b);
+        }
         if (block > inner_block) {
             s.inner.steps.reserve(in_b);
             s.inner.swaps.reserve(2 * in_b);

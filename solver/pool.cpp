@@ -48,20 +48,26 @@ struct pool_state {
     std::mutex running; // one job at a time
     std::vector<std::thread> workers;
 
-    // Takes and runs tasks of job j until it has none left.
-    void work(uint32_t j) {
+    // Takes and runs one task of job j; false when it has none left.
+    bool work_one(uint32_t j) {
         for (;;) {
             uint64_t cur = next.load(std::memory_order_acquire);
-            if ((cur >> 32) != j) return;
+            if ((cur >> 32) != j) return false;
             const uint64_t t = cur & task_mask;
             // Read before the claim: the claim succeeds only while job j is unfinished, and
             // the fields do not change before it has finished.
             const pool_task fn = task.load(std::memory_order_relaxed);
             void *const arg = ctx.load(std::memory_order_relaxed);
-            if (t >= static_cast<uint64_t>(tasks.load(std::memory_order_relaxed))) return;
+            if (t >= static_cast<uint64_t>(tasks.load(std::memory_order_relaxed))) return false;
             if (!next.compare_exchange_weak(cur, cur + 1, std::memory_order_acq_rel)) continue;
             fn(arg, static_cast<int>(t));
             done.fetch_add(1, std::memory_order_release);
+            return true;
+        }
+    }
+
+    void work(uint32_t j) {
+        while (work_one(j)) {
         }
     }
 
@@ -115,6 +121,10 @@ void run_alone(int tasks, pool_task task, void *ctx) {
     for (int t = 0; t < tasks; t++) task(ctx, t);
 }
 
+// The job whose aside this thread is running, for pool_help.
+thread_local pool_state *helping = nullptr;
+thread_local uint32_t helping_job = 0;
+
 } // namespace
 
 int pool_size() {
@@ -134,11 +144,24 @@ int pool_idle() {
     return std::clamp(cpus - std::max(runnable - 1, 0), 1, std::max(cpus, 1));
 }
 
+bool pool_help() {
+    return helping && helping->work_one(helping_job);
+}
+
 void pool_run(int threads, int tasks, pool_task task, void *ctx) {
+    pool_run_aside(threads, tasks, task, ctx, nullptr, nullptr);
+}
+
+void pool_run_aside(int threads, int tasks, pool_task task, void *ctx, pool_aside aside,
+                    void *aside_ctx) {
     pool_state *p = threads > 1 && tasks > 1 ? the_pool() : nullptr;
-    if (!p) return run_alone(tasks, task, ctx);
-    std::unique_lock lock(p->running, std::try_to_lock);
-    if (!lock.owns_lock()) return run_alone(tasks, task, ctx);
+    std::unique_lock<std::mutex> lock;
+    if (p) lock = std::unique_lock(p->running, std::try_to_lock);
+    if (!p || !lock.owns_lock()) {
+        run_alone(tasks, task, ctx);
+        if (aside) aside(aside_ctx);
+        return;
+    }
     const uint32_t j = p->job.load(std::memory_order_relaxed) + 1;
     p->next.store(static_cast<uint64_t>(j) << 32 | closed, std::memory_order_release);
     p->task.store(task, std::memory_order_relaxed);
@@ -149,6 +172,12 @@ void pool_run(int threads, int tasks, pool_task task, void *ctx) {
     p->next.store(static_cast<uint64_t>(j) << 32, std::memory_order_release);
     p->job.store(j, std::memory_order_release);
     p->job.notify_all();
+    if (aside) {
+        helping = p;
+        helping_job = j;
+        aside(aside_ctx);
+        helping = nullptr;
+    }
     p->work(j);
     // The remaining tasks are running on workers; a worker the system has stopped holds at
     // most one of them.

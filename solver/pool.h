@@ -23,3 +23,17 @@ int pool_idle();
 // started by the first call that wants them; when they cannot be started, or threads is 1,
 // or another thread is running a job, the caller runs the tasks alone in increasing order.
 void pool_run(int threads, int tasks, pool_task task, void *ctx);
+
+// Work the calling thread does beside a job's tasks.
+using pool_aside = void (*)(void *aside_ctx);
+
+// pool_run_aside: pool_run, with the calling thread running aside(aside_ctx) once the job
+// has started and before it takes tasks itself; aside may wait for tasks of the job, taking
+// them with pool_help meanwhile. When the caller runs the job alone, aside comes after all
+// its tasks.
+void pool_run_aside(int threads, int tasks, pool_task task, void *ctx, pool_aside aside,
+                    void *aside_ctx);
+
+// pool_help: from inside an aside, runs one task of the job that no thread has taken yet.
+// Returns false when none is left (or when called from anywhere else).
+bool pool_help();
