@@ -167,16 +167,21 @@ constexpr int max_mr = 6, max_nr = 8;
 // Tiles of the trailing update: rows and columns per task (multiples of every mr and nr).
 constexpr int tile_rows = 96, tile_cols = 64;
 
+// Rows of U per group in a column task; no inner panel has more, so only the outer panels
+// need their L packed for the kernel.
+constexpr int u_group = 24;
+
 // Columns per inner panel: a panel is factorised in narrower panels whose trailing update,
 // restricted to the panel, uses the kernels too.
 constexpr int inner_block = 16;
 
 // One panel's steps and what its trailing update needs.
 struct panel_work {
-    std::vector<int> steps;     // the panel's steps that had a pivot, in order
-    std::vector<int> swaps;     // pairs (k, i) of its interchanges, in order
-    std::vector<double> a_pack; // L of those steps below the panel, slivers of mr rows
-    std::vector<double> b_pack; // U of those steps right of the panel, slivers of nr columns
+    std::vector<int> steps;       // the panel's steps that had a pivot, in order
+    std::vector<int> swaps;       // pairs (k, i) of its interchanges, in order
+    std::vector<double> a_pack;   // L of those steps below the panel, slivers of mr rows
+    std::vector<double> b_pack;   // U of those steps right of the panel, slivers of nr columns
+    std::vector<double> top_pack; // L of those steps in the panel's rows, slivers of mr rows
 };
 
 // The scratch of one factorisation, allocated before anything is changed.
@@ -304,47 +309,22 @@ void pack_l(const trailing_job &job, int r_lo, int r_hi) {
         }
 }
 
-// Column task: the panel's interchanges, then its rows of U, on columns [c0, c1); then
-// those rows packed for the trailing update.
-void u_columns(const trailing_job &job, int c0, int c1) {
-    MAT *a = job.a;
-    Real **v = a->me;
-    const panel_work &p = *job.p;
-    for (size_t i = 0; i < p.swaps.size(); i += 2)
-        exchange_rows(a, p.swaps[i + 1], p.swaps[i], c0, c1);
-    for (int r = job.k0 + 1; r < job.end; r++) {
-        Real *pr = v[r];
-        for (int k : p.steps) {
-            if (k >= r) break;
-            job.kd.row(pr + c0, v[k] + c0, pr[k], c1 - c0);
-        }
-    }
-    const int kk = static_cast<int>(p.steps.size());
-    const int nr = job.kd.nr;
-    double *out =
-        job.p->b_pack.data() + static_cast<size_t>(c0 - job.end) * static_cast<size_t>(kk);
-    for (int q0 = c0; q0 < c1; q0 += nr)
-        for (int t = 0; t < kk; t++) {
-            const Real *pk = v[p.steps[static_cast<size_t>(t)]];
-            for (int q = 0; q < nr; q++) *out++ = q0 + q < c1 ? pk[q0 + q] : 0.0;
-        }
-}
-
-// Tile task: the trailing update of rows [r0, r1) and columns [c0, c1).
-void update_tile(const trailing_job &job, int r0, int r1, int c0, int c1) {
-    const panel_work &p = *job.p;
-    const kernel_def &kd = job.kd;
-    const int kk = static_cast<int>(p.steps.size());
-    Real **v = job.a->me;
+// c[r][q] -= l[t][r] * b[t][q] for t < kk in that order, for rows [r0, r1) and columns
+// [c0, c1) of the matrix rows v: l holds packed slivers of mr rows from row l_row0, b of nr
+// columns from column b_col0, each sliver `stride` steps long.
+void multiply_subtract(const kernel_def &kd, Real **v, const double *l_base, int l_row0,
+                       const double *b_base, int b_col0, int stride, int kk, int r0, int r1, int c0,
+                       int c1) {
     double edge[max_mr][max_nr];
     double *rows[max_mr];
+    const auto at = [stride](const double *base, int offset) {
+        return base + static_cast<size_t>(offset) * static_cast<size_t>(stride);
+    };
     for (int p0 = r0; p0 < r1; p0 += kd.mr) {
-        const double *l =
-            p.a_pack.data() + static_cast<size_t>(p0 - job.end) * static_cast<size_t>(kk);
+        const double *l = at(l_base, p0 - l_row0);
         const int h = std::min(kd.mr, r1 - p0);
         for (int q0 = c0; q0 < c1; q0 += kd.nr) {
-            const double *b =
-                p.b_pack.data() + static_cast<size_t>(q0 - job.end) * static_cast<size_t>(kk);
+            const double *b = at(b_base, q0 - b_col0);
             const int w = std::min(kd.nr, c1 - q0);
             if (h == kd.mr && w == kd.nr) {
                 for (int r = 0; r < kd.mr; r++) rows[r] = v[p0 + r];
@@ -361,6 +341,51 @@ void update_tile(const trailing_job &job, int r0, int r1, int c0, int c1) {
                 for (int q = 0; q < w; q++) v[p0 + r][q0 + q] = edge[r][q];
         }
     }
+}
+
+// Column task: the panel's interchanges, then its rows of U, on columns [c0, c1), packed
+// for the trailing update as they are made. The rows go in groups: a group first takes the
+// steps before it from the packed rows above it through the kernel, then its own steps row
+// by row; every element still takes its steps in increasing order.
+void u_columns(const trailing_job &job, int c0, int c1) {
+    MAT *a = job.a;
+    Real **v = a->me;
+    const panel_work &p = *job.p;
+    for (size_t i = 0; i < p.swaps.size(); i += 2)
+        exchange_rows(a, p.swaps[i + 1], p.swaps[i], c0, c1);
+    const int kk = static_cast<int>(p.steps.size());
+    const int nr = job.kd.nr;
+    double *b_base = job.p->b_pack.data();
+    int t = 0; // steps before the current group, packed
+    for (int g0 = job.k0; g0 < job.end; g0 += u_group) {
+        const int g1 = std::min(job.end, g0 + u_group);
+        if (t > 0)
+            multiply_subtract(job.kd, v, p.top_pack.data(), job.k0, b_base, job.end, kk, t, g0, g1,
+                              c0, c1);
+        for (int r = g0 + 1; r < g1; r++) {
+            Real *pr = v[r];
+            for (int i = t; i < kk && p.steps[static_cast<size_t>(i)] < r; i++) {
+                const int k = p.steps[static_cast<size_t>(i)];
+                job.kd.row(pr + c0, v[k] + c0, pr[k], c1 - c0);
+            }
+        }
+        for (; t < kk && p.steps[static_cast<size_t>(t)] < g1; t++) {
+            const Real *pk = v[p.steps[static_cast<size_t>(t)]];
+            for (int q0 = c0; q0 < c1; q0 += nr) {
+                double *out = b_base + static_cast<size_t>(q0 - job.end) * static_cast<size_t>(kk) +
+                              static_cast<size_t>(t) * static_cast<size_t>(nr);
+                for (int q = 0; q < nr; q++) out[q] = q0 + q < c1 ? pk[q0 + q] : 0.0;
+            }
+        }
+    }
+}
+
+// Tile task: the trailing update of rows [r0, r1) and columns [c0, c1).
+void update_tile(const trailing_job &job, int r0, int r1, int c0, int c1) {
+    const panel_work &p = *job.p;
+    const int kk = static_cast<int>(p.steps.size());
+    multiply_subtract(job.kd, job.a->me, p.a_pack.data(), job.end, p.b_pack.data(), job.end, kk, kk,
+                      r0, r1, c0, c1);
 }
 
 int task_count(int length, int per) {
@@ -454,6 +479,14 @@ void factor_outer_panel(const factor_run &f, panel_work &p, int k0) {
         p.steps.insert(p.steps.end(), in.steps.begin(), in.steps.end());
         p.swaps.insert(p.swaps.end(), in.swaps.begin(), in.swaps.end());
     }
+    if (end - k0 <= u_group) return;
+    const int kk = static_cast<int>(p.steps.size());
+    double *out = p.top_pack.data();
+    for (int r0 = k0; r0 < end; r0 += f.kd.mr)
+        for (int t = 0; t < kk; t++) {
+            const int k = p.steps[static_cast<size_t>(t)];
+            for (int r = 0; r < f.kd.mr; r++) *out++ = r0 + r < end ? f.a->me[r0 + r][k] : 0.0;
+        }
 }
 
 void factor_blocked(MAT *a, PERM *pivot, lu_scratch &s, const lu_plan &plan) {
@@ -488,6 +521,7 @@ bool make_scratch(lu_scratch &s, const kernel_def &kd, int m, int n, int block) 
             p.swaps.reserve(2 * b);
             p.a_pack.resize(rows * b);
             p.b_pack.resize(cols * b);
+            p.top_pack.resize(static_cast<size_t>(task_count(block, kd.mr) * kd.mr) * b);
         }
         if (block > inner_block) {
             s.inner.steps.reserve(in_b);
