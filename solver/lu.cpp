@@ -505,29 +505,34 @@ void factor_blocked(MAT *a, PERM *pivot, lu_scratch &s, const lu_plan &plan) {
     }
 }
 
-// Sizes the scratch for an m x n matrix; false when memory runs out.
+template <class T> void grow(std::vector<T> &v, size_t size) {
+    if (v.size() < size) v.resize(size);
+}
+
+// Makes the scratch large enough for an m x n matrix; false when memory runs out.
 bool make_scratch(lu_scratch &s, const kernel_def &kd, int m, int n, int block) {
     const auto rows = static_cast<size_t>(task_count(m, kd.mr) * kd.mr);
     const auto cols = static_cast<size_t>(task_count(n, tile_cols) * tile_cols);
     const auto b = static_cast<size_t>(block);
+    const auto top = static_cast<size_t>(task_count(block, kd.mr) * kd.mr);
     const auto in_cols = static_cast<size_t>(task_count(block, tile_cols) * tile_cols);
     const auto in_b = static_cast<size_t>(inner_block);
     try {
-        s.scale.resize(static_cast<size_t>(m));
-        s.col.resize(static_cast<size_t>(m));
-        s.ratio.resize(static_cast<size_t>(m));
+        grow(s.scale, static_cast<size_t>(m));
+        grow(s.col, static_cast<size_t>(m));
+        grow(s.ratio, static_cast<size_t>(m));
         for (panel_work &p : s.outer) {
             p.steps.reserve(b);
             p.swaps.reserve(2 * b);
-            p.a_pack.resize(rows * b);
-            p.b_pack.resize(cols * b);
-            p.top_pack.resize(static_cast<size_t>(task_count(block, kd.mr) * kd.mr) * b);
+            grow(p.a_pack, rows * b);
+            grow(p.b_pack, cols * b);
+            grow(p.top_pack, top * b);
         }
         if (block > inner_block) {
             s.inner.steps.reserve(in_b);
             s.inner.swaps.reserve(2 * in_b);
-            s.inner.a_pack.resize(rows * in_b);
-            s.inner.b_pack.resize(in_cols * in_b);
+            grow(s.inner.a_pack, rows * in_b);
+            grow(s.inner.b_pack, in_cols * in_b);
         }
     } catch (const std::bad_alloc &) {
         return false;
@@ -560,21 +565,17 @@ lu_plan lu_plan_for(int m, int n) {
 MAT *lu_factor_with(MAT *a, PERM *pivot, const lu_plan &plan) {
     if (!a || !pivot) ev_err(file, E_NULL, __LINE__, name, 0);
     if (pivot->size != a->m) ev_err(file, E_SIZES, __LINE__, name, 0);
-    bool made;
-    {
-        lu_scratch s;
-        made = make_scratch(s, kernel_of(plan.kernel), static_cast<int>(a->m),
-                            static_cast<int>(a->n), std::max(1, plan.block));
-        if (made) {
-            lu_plan p = plan;
-            p.block = std::max(1, p.block);
-            p.threads = std::max(1, p.threads);
-            if (!lu_kernel_runs(p.kernel)) p.kernel = lu_kernel_plain;
-            factor_blocked(a, pivot, s, p);
-        }
-    }
-    // Raised only here, with the scratch released: Meschach's error leaves by longjmp.
-    if (!made) ev_err(file, E_MEM, __LINE__, name, 0);
+    lu_plan p = plan;
+    p.block = std::max(1, p.block);
+    p.threads = std::max(1, p.threads);
+    if (!lu_kernel_runs(p.kernel)) p.kernel = lu_kernel_plain;
+    // Kept from one call to the next, as LUfactor keeps its scale vector: a fresh scratch
+    // costs a solve of 100 unknowns more than the factorisation itself, in page faults.
+    thread_local lu_scratch s;
+    if (!make_scratch(s, kernel_of(p.kernel), static_cast<int>(a->m), static_cast<int>(a->n),
+                      p.block))
+        ev_err(file, E_MEM, __LINE__, name, 0);
+    factor_blocked(a, pivot, s, p);
     return a;
 }
 
