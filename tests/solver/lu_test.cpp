@@ -1,6 +1,7 @@
 // lu_test.cpp -- lu_factor against Meschach's own LUfactor, bit for bit.
 // Every matrix of the table is factorised by both, with every kernel the processor runs,
 // on 1, 2 and all threads and with panels that do not divide the matrix.
+#include "solver/guard.h"
 #include "solver/lu.h"
 #include "reference_solve.h"
 #include "solver_fixture.h"
@@ -242,5 +243,42 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Range(0, static_cast<int>(non_finite_cases().size())),
                        ::testing::ValuesIn(plans)),
     case_name<non_finite_cases>);
+
+// Wrong arguments raise the error LUfactor raises, through Meschach's error handling, and
+// leave the matrix as it was.
+struct bad_call {
+    MAT *a;
+    PERM *pivot;
+    bool reference; // LUfactor in place of lu_factor
+};
+
+void factor_guarded(void *arg) {
+    auto *c = static_cast<bad_call *>(arg);
+    if (c->reference)
+        LUfactor(c->a, c->pivot);
+    else
+        lu_factor(c->a, c->pivot);
+}
+
+TEST(lu_errors, are_lufactors_and_change_nothing) {
+    const struct {
+        const char *name;
+        int pivot_size; // -1: no permutation
+    } cases[] = {{"no permutation", -1}, {"permutation too short", 4}, {"too long", 6}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const mat_ptr a(m_get(5, 5));
+        random_fill(a.get(), 5);
+        const mat_ptr before(m_copy(a.get(), nullptr));
+        const perm_ptr pivot(c.pivot_size < 0 ? nullptr
+                                              : px_get(static_cast<unsigned>(c.pivot_size)));
+        bad_call ours{a.get(), pivot.get(), false}, ref{a.get(), pivot.get(), true};
+        const int code = mes_guard(factor_guarded, &ours);
+        EXPECT_NE(code, 0);
+        EXPECT_EQ(code, mes_guard(factor_guarded, &ref));
+        for (int i = 0; i < 5; i++)
+            EXPECT_EQ(std::memcmp(a->me[i], before->me[i], 5 * sizeof(Real)), 0);
+    }
+}
 
 } // namespace
