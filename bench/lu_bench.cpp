@@ -1,6 +1,8 @@
-// lu_bench.cpp -- lu_factor against Meschach's LUfactor on influence matrices of circles,
-// with the plan lu_factor takes and with 1, 2 and all threads, and their ratios.
+// lu_bench.cpp -- lu_factor (fast) against Meschach's LUfactor (reference) on influence
+// matrices of circles, with the plan lu_factor takes and with 1, 2 and all threads, and
+// their ratios.
 #include "../tests/solver/reference_solve.h"
+#include "ratio_reporter.h"
 #include "solver/flow.h"
 #include "solver/lu.h"
 
@@ -9,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 
@@ -52,53 +53,27 @@ void bm_factor(benchmark::State &state, int n, int threads) {
     state.counters["threads"] = threads < 0 ? 1 : plan.threads;
 }
 
-// The console table, then LUfactor / lu_factor for every benchmark of lu_factor.
-class ratio_reporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-28s %12s %12s %8s\n", "", "LUfactor", "lu_factor", "ratio");
-        for (const auto &[name, ours] : times_) {
-            const auto cut = name.find("/lu_factor");
-            if (cut == std::string::npos) continue;
-            const auto ref = times_.find(name.substr(0, cut) + "/LUfactor/real_time");
-            if (ref == times_.end()) continue;
-            std::printf("%-28s %9.2f ms %9.2f ms %7.1fx\n", name.c_str(), ref->second, ours,
-                        ref->second / ours);
-        }
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (int n : {100, 300, 1000}) {
         const std::string head = "factor/n=" + std::to_string(n);
-        benchmark::RegisterBenchmark((head + "/LUfactor").c_str(), bm_factor, n, -1)
+        benchmark::RegisterBenchmark((head + "/reference").c_str(), bm_factor, n, -1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((head + "/lu_factor").c_str(), bm_factor, n, 0)
+        benchmark::RegisterBenchmark((head + "/fast").c_str(), bm_factor, n, 0)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         for (int t : {1, 2, all})
-            benchmark::RegisterBenchmark((head + "/lu_factor/threads=" + std::to_string(t)).c_str(),
+            benchmark::RegisterBenchmark((head + "/fast,threads=" + std::to_string(t)).c_str(),
                                          bm_factor, n, t)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ratio_reporter reporter;
+    ratio_reporter reporter("LUfactor", "lu_factor");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

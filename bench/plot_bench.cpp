@@ -3,6 +3,7 @@
 // their ratios.
 #include "../tests/plot/reference_tracer.h"
 #include "../tests/solver/reference_solve.h"
+#include "ratio_reporter.h"
 #include "plot/layer.h"
 #include "plot/plot.h"
 #include "plot/render.h"
@@ -15,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 
 namespace {
@@ -125,35 +125,6 @@ void bm_screen_image(benchmark::State &state) {
     flow_reset();
 }
 
-// The console table, then reference / fast for every pair of benchmarks whose names
-// differ only in their last part.
-class ratio_reporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        bool header = false;
-        for (const auto &[name, fast] : times_) {
-            const auto cut = name.find("/fast");
-            if (cut == std::string::npos) continue;
-            const auto ref = times_.find(name.substr(0, cut) + "/reference" + name.substr(cut + 5));
-            if (ref == times_.end()) continue;
-            if (!header) std::printf("\n%-36s %12s %12s %8s\n", "", "reference", "fast", "ratio");
-            header = true;
-            std::printf("%-36s %9.1f ms %9.1f ms %7.1fx\n", name.substr(0, cut).c_str(),
-                        ref->second, fast, ref->second / fast);
-        }
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -180,7 +151,7 @@ int main(int argc, char **argv) {
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ratio_reporter reporter;
+    ratio_reporter reporter("reference", "fast");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
