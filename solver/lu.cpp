@@ -557,8 +557,10 @@ bool lu_kernel_runs(int kernel) {
 
 lu_plan lu_plan_for(int m, int n) {
     const int kernel = lu_kernel_runs(lu_kernel_avx2) ? lu_kernel_avx2 : lu_kernel_plain;
+    // Below some 500 rows a panel's trailing update is too short for the threads to gain
+    // back the waits for one another.
     const int size = std::min(m, n);
-    const int threads = size < 200 ? 1 : pool_idle();
+    const int threads = size < 500 ? 1 : pool_idle();
     return {kernel, threads, 64};
 }
 
