@@ -4,6 +4,9 @@
 #include "flow.h"
 #include "guard.h"
 #include "lu.h"
+#include "pool.h"
+
+#include <algorithm>
 
 #include <cfloat>
 
@@ -20,18 +23,20 @@ struct solve_work {
     vec_ptr x;      // the strengths
 };
 
-void solve_system(void *arg) {
+// Rows per task of the influence matrix.
+constexpr int fill_rows = 32;
+
+// Task t: rows [32 t, 32 t + 32) of the influence matrix and of the right-hand side.
+void fill_system(void *arg, int t) {
     auto *w = static_cast<solve_work *>(arg);
     const int n = static_cast<int>(flow_model.nodes->m);
-    const auto un = static_cast<unsigned>(n);
-    w->lu.reset(m_get(n, n));
-    w->b.reset(v_get(un));
     Real **cp = flow_model.control_points->me;
     Real **nrm = flow_model.normals->me;
     const Real *len = flow_model.panel_lengths->ve;
     const double fx = flow_model.free_stream->ve[0];
     const double fy = flow_model.free_stream->ve[1];
-    for (int i = 0; i < n; i++) {
+    const int end = std::min(n, (t + 1) * fill_rows);
+    for (int i = t * fill_rows; i < end; i++) {
         Real *row = w->lu->me[i];
         const double xi = cp[i][0], yi = cp[i][1];
         const double nx = nrm[i][0], ny = nrm[i][1];
@@ -45,6 +50,16 @@ void solve_system(void *arg) {
         }
         w->b->ve[i] = -(fx * nx + fy * ny);
     }
+}
+
+void solve_system(void *arg) {
+    auto *w = static_cast<solve_work *>(arg);
+    const int n = static_cast<int>(flow_model.nodes->m);
+    const auto un = static_cast<unsigned>(n);
+    w->lu.reset(m_get(n, n));
+    w->b.reset(v_get(un));
+    // On the factorisation's threads: they also share out the first touch of the matrix.
+    pool_run(lu_plan_for(n, n).threads, (n + fill_rows - 1) / fill_rows, fill_system, w);
     w->pivot.reset(px_get(un));
     lu_factor(w->lu.get(), w->pivot.get());
     // The output vector is made here and not by LUsolve: when LUsolve makes it and then
