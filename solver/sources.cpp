@@ -7,7 +7,6 @@
 #include "pool.h"
 
 #include <algorithm>
-
 #include <cfloat>
 
 namespace {
