@@ -27,7 +27,9 @@ class solver_test : public ::testing::Test {
         std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         for (char &c : name)
             if (c == '/') c = '_';
-        dir_ = std::filesystem::temp_directory_path() / ("calverin_" + name);
+        // The process number too: other checkouts on the machine run the same tests.
+        dir_ = std::filesystem::temp_directory_path() /
+               ("calverin_" + name + "_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
