@@ -1,6 +1,6 @@
 // plot_bench.cpp -- the picture's cost: the tracer and whole plot runs (solve, trace,
 // drawing), fast against the plain sequential form (LUfactor and the plain tracer), with
-// their ratios.
+// their ratios; the long runs with their peak memory.
 #include "../tests/plot/reference_tracer.h"
 #include "../tests/solver/reference_solve.h"
 #include "ratio_reporter.h"
@@ -16,18 +16,28 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
 
-// Loads a clockwise circle of n nodes, radius 25, and solves it for free stream (vx, 0).
-void solve_circle(int n, double vx) {
+// A circle of the plane for solve_circle.
+struct circle_shape {
+    double radius = 25.0;
+    double centre_x = 0.0;
+    bool clockwise = true;
+};
+
+// Loads a circle of n nodes and solves it for free stream (vx, 0).
+void solve_circle(int n, double vx, const circle_shape &shape = {}) {
     const auto path = std::filesystem::temp_directory_path() / "calverin_plot_bench.mt";
     FILE *f = std::fopen(path.c_str(), "w");
     std::fprintf(f, "Matrix: %d by 2\n", n);
+    const double turn = shape.clockwise ? -2.0 : 2.0;
     for (int i = 0; i < n; i++) {
-        const double a = -2.0 * M_PI * i / n;
-        std::fprintf(f, "row %d: %.17g %.17g\n", i, 25.0 * std::cos(a), 25.0 * std::sin(a));
+        const double a = turn * M_PI * i / n;
+        std::fprintf(f, "row %d: %.17g %.17g\n", i, shape.centre_x + shape.radius * std::cos(a),
+                     shape.radius * std::sin(a));
     }
     std::fclose(f);
     if (load_contour(path.c_str()) != flow_ok || set_free_stream(vx, 0.0) != flow_ok) std::abort();
@@ -98,6 +108,45 @@ void bm_run_negative_vx(benchmark::State &state) {
     flow_reset();
 }
 
+// The peak resident memory of this process since the last reset_peak_memory, in bytes
+// (VmHWM); 0 where the kernel does not tell it.
+double peak_memory() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmHWM:") {
+            double kb = 0;
+            status >> kb;
+            return kb * 1024.0;
+        }
+    return 0;
+}
+
+// Makes the peak resident memory start again from the present one, so that each long run
+// reports its own.
+void reset_peak_memory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The long cases, one whole plot run each with its peak memory: a circle of radius 25 far
+// upstream of the window (x = -500000) with a free stream pointing left, whose streamlines
+// run half a million units before the upstream bound ends them, and a counter-clockwise
+// circle of radius 80, whose flow is solved inside the body.
+void bm_long_run(benchmark::State &state, int n, double vx, circle_shape shape, int device) {
+    solve_circle(n, vx, shape);
+    const auto out = std::filesystem::temp_directory_path() / "calverin_plot_bench.out";
+    reset_peak_memory();
+    for (auto _ : state)
+        if (plot_flow_to(device, "circle.mt", out.c_str()) != plot_ok) {
+            state.SkipWithError(plot_last_error().c_str());
+            break;
+        }
+    state.counters["peak_MB"] = peak_memory() / 1e6;
+    state.counters["segments"] = static_cast<double>(plot_last_segments().size());
+    std::filesystem::remove(out);
+    flow_reset();
+}
+
 // The tracer at n = 1000 with the processor's kernel; arguments: lanes per thread,
 // threads, and 1 for the screen's scale (0 for PostScript's).
 void bm_trace_plan(benchmark::State &state) {
@@ -142,6 +191,22 @@ int main(int argc, char **argv) {
             }
     benchmark::RegisterBenchmark("run/postscript/n=1000/negative_vx", bm_run_negative_vx)
         ->Unit(benchmark::kMillisecond);
+    const circle_shape far_upstream{25.0, -500000.0, true}, counter_clockwise{80.0, 0.0, false};
+    benchmark::RegisterBenchmark("long/far_upstream/postscript/n=48", bm_long_run, 48, -1.0,
+                                 far_upstream, device_postscript)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("long/far_upstream/png/n=1000", bm_long_run, 1000, -1.0,
+                                 far_upstream, device_png)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("long/counter_clockwise/postscript/n=1000", bm_long_run, 1000, 1.0,
+                                 counter_clockwise, device_postscript)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("trace_plan/n=1000", bm_trace_plan)
         ->ArgsProduct({{1, 2, 4}, {1, 2, 5, 6, 9, 12, 15}, {0, 1}})
         ->Unit(benchmark::kMillisecond)

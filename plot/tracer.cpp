@@ -4,11 +4,24 @@
 // Design note: tracing side by side. A streamline's points depend on nothing but its
 // seed, so the streamlines are traced at the same time: threads take seeds from a shared
 // counter, and each thread follows up to four streamlines in the lanes of one vector
-// kernel (solver/lanes.h), whose every lane rounds exactly as field_velocity does. Each
-// streamline keeps the P1 of every one of its steps. Only then are the steps numbered
-// over the whole run, streamline after streamline in seed order, and a segment is drawn
-// at every step whose number is a multiple of draw_interval: the segments, and their
-// order, are those of tracing one streamline after another.
+// kernel (solver/lanes.h), whose every lane rounds exactly as field_velocity does. The
+// steps are numbered over the whole run, streamline after streamline in seed order, and a
+// segment is drawn at every step whose number is a multiple of draw_interval: the
+// segments, and their order, are those of tracing one streamline after another. Which of
+// its steps a streamline draws is known only once every streamline before it has been
+// traced, so a streamline keeps, while it is traced:
+//   - the P1 of each of its first kept_steps steps (tracer_kept_steps, 256 KB); a
+//     streamline that ends within them draws from these;
+//   - the point before each of its steps 0, 128, 256 ... (8 bytes every 128 steps). A
+//     longer streamline drops its P1s, and once its first drawn step f (0 to 127) is
+//     known its drawn steps are traced again from these marks, f steps each, side by
+//     side over all threads, while the last streamlines are still being traced. Each
+//     mark is replaced by the P1 of its drawn step, so the marks are the segments' own
+//     memory, less than half of the segments themselves.
+// A step's P1 and the next point depend on nothing but the point, so the steps traced
+// again are bit for bit the first ones. The memory of a run is thus its drawn segments,
+// at most 256 KB for each streamline (23 at most), and a few hundred bytes a thread,
+// whatever the number of steps.
 //
 // Design note: ending streamlines that never reach the right edge. A streamline ends
 // when x is no longer below the right edge; one whose x stops growing would be traced
@@ -40,9 +53,12 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <sched.h>
 #include <thread>
 
@@ -53,8 +69,11 @@ constexpr float window_half_height = 90;
 constexpr double seed_spacing = 10.0;
 constexpr double step_divisor = 32.0;
 constexpr int draw_interval = 128;
+constexpr std::int64_t replay_block = 128; // drawn steps traced again in one piece of work
+constexpr auto progress_interval = std::chrono::milliseconds(100);
 
 std::vector<plot_segment> traced;
+trace_progress progress_callback = nullptr;
 
 double wide(float f) {
     return f;
@@ -71,19 +90,80 @@ struct trace_frame {
     float left;   // x of every seed
 };
 
+// What one streamline leaves for the drawing (see the design note).
+struct line_record {
+    std::int64_t steps = 0;            // steps traced so far
+    std::int64_t first_k = 0;          // the run's number of its first step, once known
+    bool kept = true;                  // p1 holds every step
+    std::vector<float> p1;             // x, y of the P1 of every step, while kept
+    std::vector<float> marks;          // x, y of the point before steps 0, 128, 256 ...
+    std::atomic<std::int64_t> left{0}; // drawn steps still to be traced again
+};
+
+// The first of a streamline's steps that is drawn, and how many are.
+std::int64_t first_drawn(const line_record &line) {
+    return (draw_interval - line.first_k % draw_interval) % draw_interval;
+}
+
+std::int64_t drawn_count(const line_record &line) {
+    const std::int64_t f = first_drawn(line);
+    return line.steps > f ? (line.steps - 1 - f) / draw_interval + 1 : 0;
+}
+
 // One streamline being followed in a lane.
 struct lane_state {
     float x, y;
     float saved_x, saved_y; // Brent's saved position
     std::int64_t since_save, save_period;
-    std::vector<float> *p1; // x, y of the P1 of every step so far
+    size_t line; // its seed
 };
 
-// One step of a lane with the velocity (vx, vy) at its point: keeps the step's P1 and
-// moves the point. Returns true when the streamline ends after this step.
-bool advance(lane_state &l, double vx, double vy, const trace_frame &f) {
-    l.p1->push_back(static_cast<float>(wide(l.x) + vx));
-    l.p1->push_back(static_cast<float>(wide(l.y) + vy));
+// A piece of replay work: drawn steps first .. first + count - 1 of a long streamline.
+struct replay_piece {
+    size_t line;
+    std::int64_t first, count;
+};
+
+// The work of one run, shared by its threads. The members below `lock` are guarded by it.
+struct trace_job {
+    const source_table *table;
+    int kernel; // the vector kernel: lanes_plain, lanes_sse2 or lanes_avx2
+    int lanes;  // streamlines one thread follows at a time
+    std::int64_t kept_steps;
+    trace_frame frame;
+    std::vector<float> seeds; // y0 of every streamline, bottom to top
+    std::vector<line_record> lines;
+    std::atomic<size_t> next{0}; // the next seed nobody has taken
+    std::atomic<bool> stop{false};
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<char> finished;       // traced to its end, by seed
+    size_t numbered = 0;              // streamlines whose first_k is known: a prefix
+    std::int64_t k = 0;               // the steps of those streamlines
+    std::vector<replay_piece> pieces; // replay work, taken in order
+    size_t next_piece = 0;
+    int done = 0;    // streamlines whose drawn steps are all known
+    int running = 0; // workers not yet returned
+};
+
+// One step of a lane with the velocity (vx, vy) at its point: keeps what the streamline
+// keeps of the step and moves the point. Returns true when the streamline ends after
+// this step.
+bool advance(lane_state &l, line_record &line, double vx, double vy, const trace_job &job) {
+    if (line.steps % draw_interval == 0) {
+        line.marks.push_back(l.x);
+        line.marks.push_back(l.y);
+    }
+    if (line.kept && line.steps == job.kept_steps) {
+        line.kept = false;
+        std::vector<float>().swap(line.p1);
+    }
+    if (line.kept) {
+        line.p1.push_back(static_cast<float>(wide(l.x) + vx));
+        line.p1.push_back(static_cast<float>(wide(l.y) + vy));
+    }
+    line.steps++;
     l.x = static_cast<float>(wide(l.x) + vx / step_divisor);
     l.y = static_cast<float>(wide(l.y) + vy / step_divisor);
     if (same_bits(l.x, l.saved_x) && same_bits(l.y, l.saved_y)) return true;
@@ -93,23 +173,36 @@ bool advance(lane_state &l, double vx, double vy, const trace_frame &f) {
         l.since_save = 0;
         l.save_period *= 2;
     }
+    const trace_frame &f = job.frame;
     if (wide(l.x) < f.trap) return true;
     return !(wide(l.x) < f.right);
 }
 
-// The work of one run, shared by its threads.
-struct trace_job {
-    const source_table *table;
-    int kernel; // the vector kernel: lanes_plain, lanes_sse2 or lanes_avx2
-    int lanes;  // streamlines one thread follows at a time
-    trace_frame frame;
-    std::vector<float> seeds;              // y0 of every streamline, bottom to top
-    std::vector<std::vector<float>> steps; // the P1s of each streamline's steps
-    std::atomic<size_t> next{0};           // the next seed nobody has taken
-};
+// Records that streamline s has been traced to its end: numbers the steps of every
+// streamline whose predecessors are all traced, and hands out the replay work of the
+// long ones among them.
+void finish_line(trace_job &job, size_t s) {
+    {
+        std::lock_guard<std::mutex> guard(job.lock);
+        job.finished[s] = 1;
+        if (job.lines[s].kept) job.done++;
+        for (; job.numbered < job.lines.size() && job.finished[job.numbered]; job.numbered++) {
+            line_record &line = job.lines[job.numbered];
+            line.first_k = job.k;
+            job.k += line.steps;
+            if (line.kept) continue;
+            const std::int64_t count = drawn_count(line);
+            line.left = count;
+            if (count == 0) job.done++;
+            for (std::int64_t first = 0; first < count; first += replay_block)
+                job.pieces.push_back({job.numbered, first, std::min(replay_block, count - first)});
+        }
+    }
+    job.changed.notify_all();
+}
 
 // Follows streamlines in up to job.lanes lanes until no seed is left.
-void trace_worker(trace_job &job) {
+void trace_lines(trace_job &job) {
     lane_state lanes[max_lanes];
     int active = 0;
     const trace_frame &f = job.frame;
@@ -117,11 +210,14 @@ void trace_worker(trace_job &job) {
         while (active < job.lanes) {
             const size_t s = job.next.fetch_add(1);
             if (s >= job.seeds.size()) break;
-            if (!(wide(f.left) < f.right)) continue; // no step at all
             const float y0 = job.seeds[s];
-            lanes[active++] = {f.left, y0, f.left, y0, 0, 1, &job.steps[s]};
+            if (!(wide(f.left) < f.right)) { // no step at all
+                finish_line(job, s);
+                continue;
+            }
+            lanes[active++] = {f.left, y0, f.left, y0, 0, 1, s};
         }
-        if (active == 0) return;
+        if (active == 0 || job.stop) return;
         double x[max_lanes], y[max_lanes], u[max_lanes], v[max_lanes];
         for (int i = 0; i < active; i++) {
             x[i] = lanes[i].x;
@@ -129,9 +225,74 @@ void trace_worker(trace_job &job) {
         }
         field_velocity_lanes(*job.table, job.kernel, active, x, y, u, v);
         int kept = 0;
-        for (int i = 0; i < active; i++)
-            if (!advance(lanes[i], u[i], v[i], f)) lanes[kept++] = lanes[i];
+        for (int i = 0; i < active; i++) {
+            if (!advance(lanes[i], job.lines[lanes[i].line], u[i], v[i], job))
+                lanes[kept++] = lanes[i];
+            else
+                finish_line(job, lanes[i].line);
+        }
         active = kept;
+    }
+}
+
+// Traces again the drawn steps of one piece, job.lanes of them side by side: each from
+// its mark, f steps, then its P1 replaces the mark.
+void replay(trace_job &job, const replay_piece &piece) {
+    line_record &line = job.lines[piece.line];
+    const std::int64_t f = first_drawn(line);
+    float *marks = line.marks.data();
+    for (std::int64_t c = piece.first; c < piece.first + piece.count; c += job.lanes) {
+        const int active =
+            static_cast<int>(std::min<std::int64_t>(job.lanes, piece.first + piece.count - c));
+        float px[max_lanes], py[max_lanes];
+        for (int i = 0; i < active; i++) {
+            px[i] = marks[2 * (c + i)];
+            py[i] = marks[2 * (c + i) + 1];
+        }
+        for (std::int64_t step = 0;; step++) {
+            double x[max_lanes], y[max_lanes], u[max_lanes], v[max_lanes];
+            for (int i = 0; i < active; i++) {
+                x[i] = px[i];
+                y[i] = py[i];
+            }
+            field_velocity_lanes(*job.table, job.kernel, active, x, y, u, v);
+            if (step == f) {
+                for (int i = 0; i < active; i++) {
+                    marks[2 * (c + i)] = static_cast<float>(wide(px[i]) + u[i]);
+                    marks[2 * (c + i) + 1] = static_cast<float>(wide(py[i]) + v[i]);
+                }
+                break;
+            }
+            for (int i = 0; i < active; i++) {
+                px[i] = static_cast<float>(wide(px[i]) + u[i] / step_divisor);
+                py[i] = static_cast<float>(wide(py[i]) + v[i] / step_divisor);
+            }
+        }
+    }
+}
+
+// Takes replay work as it is handed out until every streamline is numbered and no work
+// is left.
+void replay_lines(trace_job &job) {
+    for (;;) {
+        replay_piece piece;
+        {
+            std::unique_lock<std::mutex> guard(job.lock);
+            job.changed.wait(guard, [&job] {
+                return job.stop || job.next_piece < job.pieces.size() ||
+                       job.numbered == job.lines.size();
+            });
+            if (job.stop || job.next_piece == job.pieces.size()) return;
+            piece = job.pieces[job.next_piece++];
+        }
+        replay(job, piece);
+        if (job.lines[piece.line].left.fetch_sub(piece.count) == piece.count) {
+            {
+                std::lock_guard<std::mutex> guard(job.lock);
+                job.done++;
+            }
+            job.changed.notify_all();
+        }
     }
 }
 
@@ -195,45 +356,79 @@ void trace_segments_with(float scale, const tracer_plan &plan, std::vector<plot_
     job.table = &table;
     job.kernel = plan.kernel;
     job.lanes = std::clamp(plan.lanes, 1, max_lanes);
+    job.kept_steps = std::max<std::int64_t>(plan.kept_steps, 0);
     job.frame = {wide(window_half_width) / s, tracer_upstream_bound(),
                  static_cast<float>(-wide(window_half_width) / s)};
     job.seeds = seed_column(scale);
-    job.steps.resize(job.seeds.size());
+    job.lines = std::vector<line_record>(job.seeds.size());
+    job.finished.assign(job.seeds.size(), 0);
 
-    // The calling thread is one of the workers; an exception in any of them (memory
-    // running out) reaches the caller once all have stopped.
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(std::max(plan.threads, 1)));
+    // The workers trace while the calling thread reports the progress; an exception in
+    // any of them (memory running out) reaches the caller once all have stopped.
+    const auto threads = static_cast<size_t>(std::max(plan.threads, 1));
+    std::vector<std::exception_ptr> failures(threads);
+    job.running = static_cast<int>(threads);
     auto run = [&job, &failures](size_t w) {
         try {
-            trace_worker(job);
+            trace_lines(job);
+            replay_lines(job);
         } catch (...) {
             failures[w] = std::current_exception();
-            job.next = job.seeds.size(); // the others stop at their next refill
+            job.next = job.seeds.size(); // the others stop at their next step
+            job.stop = true;
         }
+        {
+            std::lock_guard<std::mutex> guard(job.lock);
+            job.running--;
+        }
+        job.changed.notify_all();
     };
     std::vector<std::thread> pool;
-    for (size_t w = 1; w < failures.size(); w++) pool.emplace_back(run, w);
-    run(0);
+    for (size_t w = 0; w < threads; w++) pool.emplace_back(run, w);
+    const trace_progress progress = progress_callback;
+    const auto all = static_cast<int>(job.seeds.size());
+    for (int reported = -1;;) {
+        int done;
+        bool over;
+        {
+            std::unique_lock<std::mutex> guard(job.lock);
+            job.changed.wait_for(guard, progress_interval, [&job, reported] {
+                return job.running == 0 || job.done != reported;
+            });
+            done = job.done;
+            over = job.running == 0;
+        }
+        if (progress) progress(done, all);
+        reported = done;
+        if (over) break;
+    }
     for (std::thread &t : pool) t.join();
     for (const std::exception_ptr &e : failures)
         if (e) std::rethrow_exception(e);
 
-    // Number the steps over the whole run and draw at every multiple of draw_interval.
-    std::int64_t k = 0;
-    for (size_t line = 0; line < job.seeds.size(); line++) {
-        const std::vector<float> &p1 = job.steps[line];
-        const auto count = static_cast<std::int64_t>(p1.size() / 2);
-        float p0x = job.frame.left, p0y = job.seeds[line];
-        for (std::int64_t j = (draw_interval - k % draw_interval) % draw_interval; j < count;
-             j += draw_interval) {
-            const float p1x = p1[static_cast<size_t>(2 * j)];
-            const float p1y = p1[static_cast<size_t>(2 * j + 1)];
-            out.push_back({static_cast<int>(line), p0x, p0y, p1x, p1y});
-            p0x = p1x;
-            p0y = p1y;
+    // Every streamline is numbered: lay its drawn steps out as segments, chained from
+    // the seed, and free what it kept.
+    size_t total = 0;
+    for (const line_record &line : job.lines) total += static_cast<size_t>(drawn_count(line));
+    out.reserve(total);
+    for (size_t index = 0; index < job.lines.size(); index++) {
+        line_record &line = job.lines[index];
+        const std::int64_t f = first_drawn(line), count = drawn_count(line);
+        float p0x = job.frame.left, p0y = job.seeds[index];
+        for (std::int64_t c = 0; c < count; c++) {
+            const size_t at = static_cast<size_t>(line.kept ? 2 * (f + c * draw_interval) : 2 * c);
+            const std::vector<float> &p1 = line.kept ? line.p1 : line.marks;
+            out.push_back({static_cast<int>(index), p0x, p0y, p1[at], p1[at + 1]});
+            p0x = p1[at];
+            p0y = p1[at + 1];
         }
-        k += count;
+        std::vector<float>().swap(line.p1);
+        std::vector<float>().swap(line.marks);
     }
+}
+
+void set_trace_progress(trace_progress progress) {
+    progress_callback = progress;
 }
 
 void trace_streamlines(float scale) {

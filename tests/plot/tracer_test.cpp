@@ -5,10 +5,11 @@
 #include "reference_tracer.h"
 #include "solver/lanes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
-
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -77,6 +78,23 @@ reference_run reference_trace(float scale) {
 bool same(const plot_segment &a, const plot_segment &b) {
     return a.streamline == b.streamline && a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 &&
            a.y1 == b.y1;
+}
+
+bool same_segments(const std::vector<plot_segment> &a, const std::vector<plot_segment> &b,
+                   std::string &where) {
+    auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    if (a.size() != b.size()) {
+        where = "counts " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].streamline != b[i].streamline || bits(a[i].x0) != bits(b[i].x0) ||
+            bits(a[i].y0) != bits(b[i].y0) || bits(a[i].x1) != bits(b[i].x1) ||
+            bits(a[i].y1) != bits(b[i].y1)) {
+            where = "segment " + std::to_string(i);
+            return false;
+        }
+    return true;
 }
 
 struct uniform_case {
@@ -245,6 +263,97 @@ TEST_F(tracer, negative_vx_streamlines_end) {
     }
 }
 
+// The upstream bound, computed here from its definition: left of the leftmost control
+// point by R + 1, R = 2 * sum |Q_j| / (2 pi |fx|); none for a free stream pointing right.
+struct bound_case {
+    const char *name;
+    const char *sample;
+    double vx, vy;
+};
+
+void PrintTo(const bound_case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class upstream_bound : public tracer, public ::testing::WithParamInterface<bound_case> {};
+
+TEST_P(upstream_bound, is_the_half_plane_of_its_definition) {
+    const bound_case &c = GetParam();
+    ASSERT_EQ(load_contour((std::string(CALVERIN_SOURCE_DIR) + "/samples/" + c.sample).c_str()),
+              flow_ok);
+    ASSERT_EQ(set_free_stream(c.vx, c.vy), flow_ok);
+    const double fx = c.vx / std::hypot(c.vx, c.vy);
+    if (!(fx < 0)) {
+        EXPECT_TRUE(std::isnan(tracer_upstream_bound()));
+        return;
+    }
+    double x_min = HUGE_VAL, sum = 0.0;
+    for (int j = 0; j < flow_node_count(); j++) {
+        const double a = flow_model.nodes->me[j][0];
+        const double b = flow_model.nodes->me[(j + 1) % flow_node_count()][0];
+        x_min = std::min(x_min, (a + b) / 2.0);
+        sum += std::fabs(flow_model.source_strengths->ve[j]);
+    }
+    const double expected = x_min - 2.0 * sum / (2.0 * M_PI * -fx) - 1.0;
+    EXPECT_NEAR(tracer_upstream_bound(), expected, 1e-9 * std::fabs(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(free_streams, upstream_bound,
+                         ::testing::Values(bound_case{"circle_left", "circle.mt", -1.0, 0.0},
+                                           bound_case{"naca2412_left", "naca2412.mt", -2.5, 0.0},
+                                           bound_case{"ellipse_down_left", "ellipse.mt", -1.0,
+                                                      -1.0},
+                                           bound_case{"circle_right", "circle.mt", 1.0, 0.0}),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// The sample circle (radius 25) with the free stream pointing left: its bound lies right of
+// every seed, so each streamline ends after its first step and the run of 18 steps draws
+// one segment, at step 0, towards the left.
+TEST_F(tracer, negative_vx_circle_draws_one_segment) {
+    solve_sample("circle.mt", -1.0);
+    const auto segments = trace(1.0f);
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_EQ(segments[0].streamline, 0);
+    EXPECT_EQ(segments[0].x0, -150.0f);
+    EXPECT_EQ(segments[0].y0, -90.0f);
+    EXPECT_LT(segments[0].x1, -150.0f);
+}
+
+// The progress of a trace reaches the calling thread only, starting at 0 and growing to
+// every streamline, and leaves the segments as they are.
+std::vector<std::pair<int, int>> progress_calls;
+std::vector<std::thread::id> progress_threads;
+
+void record_progress(int done, int all) {
+    progress_calls.emplace_back(done, all);
+    progress_threads.push_back(std::this_thread::get_id());
+}
+
+TEST_F(tracer, progress_is_reported_in_order_from_the_calling_thread) {
+    solve_sample("naca2412.mt");
+    ASSERT_EQ(create_field_vel(), flow_ok);
+    std::vector<plot_segment> quiet, reported;
+    trace_segments(1.0f, quiet);
+    progress_calls.clear();
+    progress_threads.clear();
+    set_trace_progress(record_progress);
+    trace_segments_with(1.0f, {field_lane_width(), 1, 3, 0}, reported);
+    set_trace_progress(nullptr);
+    std::string where;
+    EXPECT_TRUE(same_segments(reported, quiet, where)) << where;
+    ASSERT_GE(progress_calls.size(), 2u);
+    EXPECT_EQ(progress_calls.front(), std::make_pair(0, 18));
+    EXPECT_EQ(progress_calls.back(), std::make_pair(18, 18));
+    for (size_t i = 1; i < progress_calls.size(); i++) {
+        EXPECT_EQ(progress_calls[i].second, 18);
+        EXPECT_GE(progress_calls[i].first, progress_calls[i - 1].first) << i;
+    }
+    for (const std::thread::id &id : progress_threads) EXPECT_EQ(id, std::this_thread::get_id());
+    const size_t calls = progress_calls.size();
+    trace_segments(1.0f, quiet);
+    EXPECT_EQ(progress_calls.size(), calls); // none once it is unset
+}
+
 // The fast tracer against the plain one-streamline-after-another form, bit for bit, on
 // every device, for every vector kernel this processor runs, one to four lanes per thread
 // and one to several threads.
@@ -252,6 +361,7 @@ struct sameness_case {
     const char *name;
     int contour; // index into the contours below
     double vx;
+    bool costly; // many nodes or long streamlines: fewer plans
 };
 
 void PrintTo(const sameness_case &c, std::ostream *os) {
@@ -280,6 +390,18 @@ class sameness : public tracer, public ::testing::WithParamInterface<sameness_ca
         case 3:
             solve(write_contour("big.mt", circle_nodes(1000, 40.0)), vx);
             break;
+        case 5: { // far upstream: streamlines of a negative Vx run 2000 units left
+            node_list nodes = circle_nodes(8, 25.0);
+            for (auto &node : nodes) node.first -= 2000.0;
+            solve(write_contour("far.mt", nodes), vx);
+            break;
+        }
+        case 6: { // counter-clockwise: the flow solved inside the body, long streamlines
+            node_list nodes = circle_nodes(12, 80.0);
+            std::reverse(nodes.begin(), nodes.end());
+            solve(write_contour("ccw.mt", nodes), vx);
+            break;
+        }
         default:
             solve_sample("square.mt", vx);
             break; // its y0 = 0 streamline stops short
@@ -288,7 +410,8 @@ class sameness : public tracer, public ::testing::WithParamInterface<sameness_ca
 };
 
 // Every kernel with one to four lanes; for a large contour, where every trace is costly,
-// each kernel once.
+// each kernel once. Each plan twice: keeping the default number of steps, and keeping
+// none, so that every streamline draws from steps traced again from its marks.
 std::vector<tracer_plan> plans_to_try(bool large) {
     std::vector<int> kernels = {lanes_plain};
 #if defined(__x86_64__)
@@ -297,30 +420,16 @@ std::vector<tracer_plan> plans_to_try(bool large) {
 #endif
     std::vector<tracer_plan> plans;
     for (int kernel : kernels) {
-        if (large) {
-            plans.push_back({kernel, kernel, 8});
-            continue;
+        for (std::int64_t kept : {tracer_kept_steps, std::int64_t{0}}) {
+            if (large) {
+                plans.push_back({kernel, kernel, 8, kept});
+                continue;
+            }
+            for (int lanes : {1, 2, 3, 4})
+                plans.push_back({kernel, lanes, lanes == 3 ? 1 : 5, kept});
         }
-        for (int lanes : {1, 2, 3, 4}) plans.push_back({kernel, lanes, lanes == 3 ? 1 : 5});
     }
     return plans;
-}
-
-bool same_segments(const std::vector<plot_segment> &a, const std::vector<plot_segment> &b,
-                   std::string &where) {
-    auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
-    if (a.size() != b.size()) {
-        where = "counts " + std::to_string(a.size()) + " and " + std::to_string(b.size());
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); i++)
-        if (a[i].streamline != b[i].streamline || bits(a[i].x0) != bits(b[i].x0) ||
-            bits(a[i].y0) != bits(b[i].y0) || bits(a[i].x1) != bits(b[i].x1) ||
-            bits(a[i].y1) != bits(b[i].y1)) {
-            where = "segment " + std::to_string(i);
-            return false;
-        }
-    return true;
 }
 
 TEST_P(sameness, fast_tracer_draws_the_plain_tracers_segments) {
@@ -335,22 +444,26 @@ TEST_P(sameness, fast_tracer_draws_the_plain_tracers_segments) {
         std::string where;
         trace_segments(scale, fast);
         EXPECT_TRUE(same_segments(fast, plain, where)) << "default plan: " << where;
-        for (const tracer_plan &plan : plans_to_try(flow_node_count() > 100)) {
+        for (const tracer_plan &plan : plans_to_try(c.costly)) {
             trace_segments_with(scale, plan, fast);
             EXPECT_TRUE(same_segments(fast, plain, where))
                 << "kernel " << plan.kernel << " lanes " << plan.lanes << " threads "
-                << plan.threads << ": " << where;
+                << plan.threads << " kept " << plan.kept_steps << ": " << where;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    contours, sameness,
-    ::testing::Values(sameness_case{"circle", 0, 1.0}, sameness_case{"naca2412", 1, 1.0},
-                      sameness_case{"offset_body", 2, 1.0}, sameness_case{"nodes_1000", 3, 1.0},
-                      sameness_case{"stagnation", 4, 1.0}, sameness_case{"negative_vx", 2, -1.0},
-                      sameness_case{"negative_vx_1000", 3, -1.0}),
-    [](const auto &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(contours, sameness,
+                         ::testing::Values(sameness_case{"circle", 0, 1.0, false},
+                                           sameness_case{"naca2412", 1, 1.0, false},
+                                           sameness_case{"offset_body", 2, 1.0, false},
+                                           sameness_case{"nodes_1000", 3, 1.0, true},
+                                           sameness_case{"stagnation", 4, 1.0, false},
+                                           sameness_case{"negative_vx", 2, -1.0, false},
+                                           sameness_case{"negative_vx_1000", 3, -1.0, true},
+                                           sameness_case{"far_upstream", 5, -1.0, true},
+                                           sameness_case{"counter_clockwise", 6, 1.0, true}),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 TEST(tracer_plan_choice, never_more_threads_than_seeds_or_processors) {
     cpu_set_t set;
