@@ -383,11 +383,12 @@ void trace_segments_with(float scale, const tracer_plan &plan, std::vector<plot_
         }
         job.changed.notify_all();
     };
-    std::vector<std::thread> pool;
-    for (size_t w = 0; w < threads; w++) pool.emplace_back(run, w);
     const trace_progress progress = progress_callback;
     const auto all = static_cast<int>(job.seeds.size());
-    for (int reported = -1;;) {
+    if (progress) progress(0, all);
+    std::vector<std::thread> pool;
+    for (size_t w = 0; w < threads; w++) pool.emplace_back(run, w);
+    for (int reported = 0;;) {
         int done;
         bool over;
         {

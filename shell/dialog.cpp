@@ -5,6 +5,7 @@
 #include "resource.h"
 
 #include "plot/plot.h"
+#include "plot/tracer.h"
 #include "solver/flow.h"
 
 #include <cstdlib>
@@ -95,6 +96,28 @@ void browse(HWND dialog) {
     apply_plot_rule(dialog);
 }
 
+// A plot run to a file keeps the dialog responsive: the tracer's progress hands the
+// waiting events to the window layer, under a wait cursor, and the dialog procedure drops
+// the commands that arrive meanwhile.
+void pump_while_tracing(int, int) {
+    win_pump_messages();
+}
+
+struct tracing_scope {
+    HCURSOR cursor;
+    tracing_scope() : cursor(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {
+        run_state.tracing = true;
+        set_trace_progress(pump_while_tracing);
+    }
+    ~tracing_scope() {
+        set_trace_progress(nullptr);
+        run_state.tracing = false;
+        SetCursor(cursor);
+    }
+    tracing_scope(const tracing_scope &) = delete;
+    tracing_scope &operator=(const tracing_scope &) = delete;
+};
+
 // One plot run. A free stream that cannot be solved for is shown and nothing is drawn:
 // source strengths of an earlier solve must not be drawn under the new free stream.
 void plot(HWND dialog) {
@@ -114,6 +137,7 @@ void plot(HWND dialog) {
             drawn = plot_flow(device_screen, run_state.contour_path);
             ShowWindow(dialog, SW_SHOW);
         } else {
+            tracing_scope tracing;
             drawn = plot_flow(run_state.output_device, run_state.contour_path);
         }
         if (drawn != plot_ok)
@@ -138,6 +162,9 @@ void init_main_dialog(HWND dialog, WPARAM, LPARAM) {
 }
 
 BOOL main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (run_state.tracing &&
+        (message == WM_CLOSE || (message == WM_COMMAND && HIWORD(wparam) != EN_CHANGE)))
+        return true;
     switch (message) {
     case WM_CLOSE:
         EndDialog(dialog, 0);

@@ -21,13 +21,16 @@ struct dialog_run_state {
     double vy = 0.0;
     int output_device = 0;  // the device of the current or last plot run
     int contour_status = 1; // 1 before any load, then 0 (loaded) or -1 (failed)
+    bool tracing = false;   // a plot run to a file is tracing, the dialog responsive
 };
 extern dialog_run_state run_state;
 
 // main_dialog_proc: the procedure of dialog 100. Handles WM_INITDIALOG (init_main_dialog),
 // WM_CLOSE and command 2 (EndDialog with 0), command 101 (browse), command 104 (plot) and
 // EN_CHANGE from any control (read both fields, apply the enabling rule), returning true;
-// returns false for every other message, radio button clicks included.
+// returns false for every other message, radio button clicks included. While a plot run
+// to a file traces (run_state.tracing), the dialog takes its messages with a wait cursor
+// and drops the commands and WM_CLOSE, returning true: a second "Plotar..." does nothing.
 BOOL main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 // init_main_dialog: selects "Monitor de vídeo", sets Vx to "1.0" and Vy to "0.0" (their

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -46,9 +47,15 @@ struct win_window {
     INT_PTR result = 0;                                // the value given to EndDialog
 };
 
+struct win_cursor {
+    Qt::CursorShape shape;
+};
+
 namespace {
 
 const win_module program_module{};
+const win_cursor arrow_cursor{Qt::ArrowCursor}, wait_cursor{Qt::WaitCursor};
+HCURSOR current_cursor = &arrow_cursor;
 
 std::vector<win_window *> running_dialogs; // between creation and the end of the loop
 int beeps = 0;
@@ -434,6 +441,27 @@ HWND GetActiveWindow() {
     for (win_window *d : running_dialogs)
         if (d->widget == active) return d;
     return nullptr;
+}
+
+HCURSOR LoadCursorA(HINSTANCE instance, int name) {
+    if (instance) return nullptr;
+    if (name == IDC_ARROW) return &arrow_cursor;
+    if (name == IDC_WAIT) return &wait_cursor;
+    return nullptr;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    const HCURSOR previous = current_cursor;
+    if (!cursor || cursor == current_cursor) return previous;
+    // The arrow is no override: each widget shows its own cursor again.
+    if (current_cursor != &arrow_cursor) QApplication::restoreOverrideCursor();
+    if (cursor != &arrow_cursor) QApplication::setOverrideCursor(QCursor(cursor->shape));
+    current_cursor = cursor;
+    return previous;
+}
+
+void win_pump_messages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 BOOL MessageBeep(UINT) {

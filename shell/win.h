@@ -9,7 +9,8 @@
 //   - every HWND the layer hands out stays valid until its dialog's DialogBoxParamA
 //     returns; nothing else creates or destroys one;
 //   - a handler runs to its end before the next message is dispatched, except where it
-//     runs a modal loop itself (the chooser, a message box, a plot on the screen);
+//     runs a modal loop itself (the chooser, a message box, a plot on the screen) or
+//     calls win_pump_messages;
 //   - no Qt type crosses this header: the dialog code sees only the types below.
 #pragma once
 
@@ -202,6 +203,27 @@ BOOL ShowWindow(HWND window, int command);
 // GetActiveWindow: the dialog that is the active window, or null (no window active, or
 // one that is not a dialog of this layer).
 HWND GetActiveWindow();
+
+// Cursors: an opaque handle, and the names LoadCursorA knows (Win32's values).
+struct win_cursor;
+using HCURSOR = const win_cursor *;
+constexpr int IDC_ARROW = 32512;
+constexpr int IDC_WAIT = 32514;
+
+// LoadCursorA: the system cursor name (IDC_ARROW, IDC_WAIT) for a null instance; null for
+// any other name or instance.
+HCURSOR LoadCursorA(HINSTANCE instance, int name);
+
+// SetCursor: shows cursor over every window of the program until the next call;
+// IDC_ARROW's gives each window its own cursor back. A null cursor changes nothing.
+// Returns the cursor set before (IDC_ARROW's at the start).
+HCURSOR SetCursor(HCURSOR cursor);
+
+// win_pump_messages: handles the input, paint and timer events waiting for the program's
+// windows and returns, as a PeekMessage loop does in a long computation: the windows
+// repaint and take input meanwhile, so a dialog procedure may then be entered again
+// from within one of its own handlers.
+void win_pump_messages();
 
 // MessageBeep: the simple beep, whatever type. Returns true.
 BOOL MessageBeep(UINT type);

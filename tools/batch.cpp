@@ -5,6 +5,7 @@
 #include "plot/outfile.h"
 #include "tools/airfoil.h"
 #include "plot/plot.h"
+#include "plot/tracer.h"
 #include "solver/flow.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -279,6 +281,20 @@ bool display_reachable() {
     return false;
 }
 
+// The progress of the trace on a terminal: one line on stderr, rewritten in place as the
+// streamlines are done and erased once all are (or the plot run ends).
+int progress_width = 0; // the characters of the line on the terminal, 0 for none
+
+void erase_progress() {
+    if (progress_width > 0) std::fprintf(stderr, "\r%*s\r", progress_width, "");
+    progress_width = 0;
+}
+
+void show_progress(int done, int all) {
+    progress_width = std::fprintf(stderr, "\rlinhas de corrente: %d de %d", done, all) - 1;
+    if (done == all) erase_progress();
+}
+
 // One plot run as the dialog makes it; prints the written file's name unless the
 // segments go to standard output.
 int plot(const batch_options &opt, int argc, char **argv) {
@@ -292,7 +308,11 @@ int plot(const batch_options &opt, int argc, char **argv) {
         app = std::make_unique<QApplication>(argc, argv);
     }
     warn_picture(opt);
-    if (plot_flow_to(opt.device, opt.contour, opt.output) != plot_ok) {
+    if (::isatty(STDERR_FILENO)) set_trace_progress(show_progress);
+    const int drawn = plot_flow_to(opt.device, opt.contour, opt.output);
+    set_trace_progress(nullptr);
+    erase_progress();
+    if (drawn != plot_ok) {
         std::fprintf(stderr, "calverin-batch: %s\n", plot_last_error().c_str());
         return exit_plot;
     }

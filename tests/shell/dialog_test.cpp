@@ -472,6 +472,48 @@ TEST_F(dialog_test, odd_contours_are_warned_about_after_the_load) {
     });
 }
 
+// A plot run to a file keeps the dialog responsive under a wait cursor: the events that
+// wait meanwhile are handled, and the commands among them do nothing: a second
+// "Plotar...", "Procurar..." and Escape. After the run the windows have their own cursor.
+TEST_F(dialog_test, tracing_to_a_file_is_responsive_and_busy) {
+    bool handled = false;
+    const int result = run([&](HWND dialog) {
+        choose(dialog, naca);
+        click_control(dialog, IDC_PDF);
+        const int beeps = win_beep_count();
+        QTimer::singleShot(0, [&] {
+            handled = true;
+            EXPECT_TRUE(run_state.tracing);
+            const QCursor *cursor = QApplication::overrideCursor();
+            ASSERT_NE(cursor, nullptr);
+            EXPECT_EQ(cursor->shape(), Qt::WaitCursor);
+            click_control(dialog, IDC_PLOT);
+            bool chooser = false; // a modal window that comes up is closed and counted
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&chooser] {
+                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                    chooser = true;
+                    d->reject();
+                }
+            });
+            watch.start(10);
+            click_control(dialog, IDC_BROWSE);
+            watch.stop();
+            EXPECT_FALSE(chooser);
+            press(win_widget(dialog), Qt::Key_Escape);
+        });
+        no_message_during([&] { click_control(dialog, IDC_PLOT); });
+        EXPECT_TRUE(handled);
+        EXPECT_FALSE(run_state.tracing);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(win_beep_count(), beeps + 1);
+        EXPECT_EQ(QDir::current().entryList(QDir::Files).filter(QStringLiteral("dislin")),
+                  QStringList{QStringLiteral("dislin.pdf")});
+        EXPECT_EQ(GetActiveWindow(), dialog);
+    });
+    EXPECT_EQ(result, stray_result); // Escape did not end the dialog
+}
+
 // A plot run with Vx reading 0 is refused with a message; nothing is drawn, the beep
 // still sounds.
 TEST_F(dialog_test, zero_free_stream_draws_nothing_and_beeps) {

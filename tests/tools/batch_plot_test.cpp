@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pty.h>
+#include <regex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -248,6 +250,48 @@ TEST_F(batch_plot, body_beyond_the_window_is_warned_of) {
     }
     const tool_result samples_fit = run({samples + "naca4415.mt", "--device", "pdf"});
     EXPECT_EQ(first_line(samples_fit.err), "");
+}
+
+// On a terminal the trace shows its progress on stderr: one line rewritten in place, from
+// 0 to every streamline, then erased; anywhere else none of it appears.
+TEST_F(batch_plot, progress_on_a_terminal_only) {
+    const std::string contour = samples + "naca2412.mt";
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) { // stderr on the terminal, stdout away
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::chdir(dir_.c_str()) != 0) ::_exit(126);
+        ::execl(batch.c_str(), batch.c_str(), contour.c_str(), "--device", "ps",
+                static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    std::string shown;
+    char buf[4096];
+    for (ssize_t got; (got = ::read(terminal, buf, sizeof buf)) > 0;)
+        shown.append(buf, static_cast<size_t>(got));
+    ::close(terminal);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << shown;
+
+    const std::regex line("\\rlinhas de corrente: (\\d+) de 18");
+    std::vector<int> counts;
+    for (std::sregex_iterator it(shown.begin(), shown.end(), line), end; it != end; ++it)
+        counts.push_back(std::stoi((*it)[1]));
+    ASSERT_GE(counts.size(), 2u) << shown;
+    EXPECT_EQ(counts.front(), 0) << shown;
+    EXPECT_EQ(counts.back(), 18);
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << shown;
+    const std::string last = "linhas de corrente: 18 de 18";
+    const std::string erased = "\r" + last + "\r" + std::string(last.size(), ' ') + "\r";
+    ASSERT_GE(shown.size(), erased.size());
+    EXPECT_EQ(shown.substr(shown.size() - erased.size()), erased) << shown;
+
+    const tool_result piped = run({contour, "--device", "ps"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
 }
 
 TEST_F(batch_plot, bad_arguments_and_failed_pictures) {
