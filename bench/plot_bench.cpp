@@ -147,6 +147,21 @@ void bm_long_run(benchmark::State &state, int n, double vx, circle_shape shape, 
     flow_reset();
 }
 
+// The tracer alone on the long cases, with its peak memory.
+void bm_long_trace(benchmark::State &state, int n, double vx, circle_shape shape, float scale) {
+    solve_circle(n, vx, shape);
+    if (create_field_vel() != flow_ok) std::abort();
+    std::vector<plot_segment> segments;
+    reset_peak_memory();
+    for (auto _ : state) {
+        trace_segments(scale, segments);
+        benchmark::DoNotOptimize(segments.data());
+    }
+    state.counters["peak_MB"] = peak_memory() / 1e6;
+    state.counters["segments"] = static_cast<double>(segments.size());
+    flow_reset();
+}
+
 // The tracer at n = 1000 with the processor's kernel; arguments: lanes per thread,
 // threads, and 1 for the screen's scale (0 for PostScript's).
 void bm_trace_plan(benchmark::State &state) {
@@ -204,6 +219,16 @@ int main(int argc, char **argv) {
         ->UseRealTime();
     benchmark::RegisterBenchmark("long/counter_clockwise/postscript/n=1000", bm_long_run, 1000, 1.0,
                                  counter_clockwise, device_postscript)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("long_trace/far_upstream/screen/n=1000", bm_long_trace, 1000, -1.0,
+                                 far_upstream, 0.8f)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("long_trace/counter_clockwise/postscript/n=1000", bm_long_trace,
+                                 1000, 1.0, counter_clockwise, 1.0f)
         ->Unit(benchmark::kSecond)
         ->Iterations(1)
         ->UseRealTime();

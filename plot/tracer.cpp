@@ -12,16 +12,16 @@
 // traced, so a streamline keeps, while it is traced:
 //   - the P1 of each of its first kept_steps steps (tracer_kept_steps, 256 KB); a
 //     streamline that ends within them draws from these;
-//   - the point before each of its steps 0, 128, 256 ... (8 bytes every 128 steps). A
-//     longer streamline drops its P1s, and once its first drawn step f (0 to 127) is
-//     known its drawn steps are traced again from these marks, f steps each, side by
-//     side over all threads, while the last streamlines are still being traced. Each
-//     mark is replaced by the P1 of its drawn step, so the marks are the segments' own
-//     memory, less than half of the segments themselves.
+//   - the point before each of its steps 0, 32, 64 ... (8 bytes every mark_interval = 32
+//     steps, 32 bytes for each drawn segment). A longer streamline drops its P1s, and
+//     once its first drawn step is known its drawn steps are traced again, each from the
+//     mark at or before it (at most 31 steps, a seventh of the work on average), side by
+//     side over all threads while the last streamlines are still being traced. The P1 of
+//     a drawn step replaces the mark it was traced from.
 // A step's P1 and the next point depend on nothing but the point, so the steps traced
-// again are bit for bit the first ones. The memory of a run is thus its drawn segments,
-// at most 256 KB for each streamline (23 at most), and a few hundred bytes a thread,
-// whatever the number of steps.
+// again are bit for bit the first ones. The memory of a run is thus its drawn segments
+// with 32 bytes more for each, at most 256 KB for each streamline (23 at most), and a few
+// hundred bytes a thread, whatever the number of steps.
 //
 // Design note: ending streamlines that never reach the right edge. A streamline ends
 // when x is no longer below the right edge; one whose x stops growing would be traced
@@ -69,6 +69,7 @@ constexpr float window_half_height = 90;
 constexpr double seed_spacing = 10.0;
 constexpr double step_divisor = 32.0;
 constexpr int draw_interval = 128;
+constexpr int mark_interval = 32;
 constexpr std::int64_t replay_block = 128; // drawn steps traced again in one piece of work
 constexpr auto progress_interval = std::chrono::milliseconds(100);
 
@@ -96,7 +97,7 @@ struct line_record {
     std::int64_t first_k = 0;          // the run's number of its first step, once known
     bool kept = true;                  // p1 holds every step
     std::vector<float> p1;             // x, y of the P1 of every step, while kept
-    std::vector<float> marks;          // x, y of the point before steps 0, 128, 256 ...
+    std::vector<float> marks;          // x, y of the point before steps 0, 32, 64 ...
     std::atomic<std::int64_t> left{0}; // drawn steps still to be traced again
 };
 
@@ -151,7 +152,7 @@ struct trace_job {
 // keeps of the step and moves the point. Returns true when the streamline ends after
 // this step.
 bool advance(lane_state &l, line_record &line, double vx, double vy, const trace_job &job) {
-    if (line.steps % draw_interval == 0) {
+    if (line.steps % mark_interval == 0) {
         line.marks.push_back(l.x);
         line.marks.push_back(l.y);
     }
@@ -235,19 +236,24 @@ void trace_lines(trace_job &job) {
     }
 }
 
+// The mark a long streamline's drawn step c is traced again from, and then holds its P1.
+std::int64_t mark_of(const line_record &line, std::int64_t c) {
+    return (first_drawn(line) + c * draw_interval) / mark_interval;
+}
+
 // Traces again the drawn steps of one piece, job.lanes of them side by side: each from
-// its mark, f steps, then its P1 replaces the mark.
+// its mark, the same number of steps for all, then its P1 replaces the mark.
 void replay(trace_job &job, const replay_piece &piece) {
     line_record &line = job.lines[piece.line];
-    const std::int64_t f = first_drawn(line);
+    const std::int64_t f = first_drawn(line) % mark_interval;
     float *marks = line.marks.data();
     for (std::int64_t c = piece.first; c < piece.first + piece.count; c += job.lanes) {
         const int active =
             static_cast<int>(std::min<std::int64_t>(job.lanes, piece.first + piece.count - c));
         float px[max_lanes], py[max_lanes];
         for (int i = 0; i < active; i++) {
-            px[i] = marks[2 * (c + i)];
-            py[i] = marks[2 * (c + i) + 1];
+            px[i] = marks[2 * mark_of(line, c + i)];
+            py[i] = marks[2 * mark_of(line, c + i) + 1];
         }
         for (std::int64_t step = 0;; step++) {
             double x[max_lanes], y[max_lanes], u[max_lanes], v[max_lanes];
@@ -258,8 +264,8 @@ void replay(trace_job &job, const replay_piece &piece) {
             field_velocity_lanes(*job.table, job.kernel, active, x, y, u, v);
             if (step == f) {
                 for (int i = 0; i < active; i++) {
-                    marks[2 * (c + i)] = static_cast<float>(wide(px[i]) + u[i]);
-                    marks[2 * (c + i) + 1] = static_cast<float>(wide(py[i]) + v[i]);
+                    marks[2 * mark_of(line, c + i)] = static_cast<float>(wide(px[i]) + u[i]);
+                    marks[2 * mark_of(line, c + i) + 1] = static_cast<float>(wide(py[i]) + v[i]);
                 }
                 break;
             }
@@ -417,7 +423,8 @@ void trace_segments_with(float scale, const tracer_plan &plan, std::vector<plot_
         const std::int64_t f = first_drawn(line), count = drawn_count(line);
         float p0x = job.frame.left, p0y = job.seeds[index];
         for (std::int64_t c = 0; c < count; c++) {
-            const size_t at = static_cast<size_t>(line.kept ? 2 * (f + c * draw_interval) : 2 * c);
+            const size_t at =
+                static_cast<size_t>(2 * (line.kept ? f + c * draw_interval : mark_of(line, c)));
             const std::vector<float> &p1 = line.kept ? line.p1 : line.marks;
             out.push_back({static_cast<int>(index), p0x, p0y, p1[at], p1[at + 1]});
             p0x = p1[at];

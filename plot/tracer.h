@@ -15,7 +15,7 @@
 // the segments are bit for bit those of tracing one streamline after another. A
 // streamline that provably never reaches the right edge is ended where that becomes
 // certain (see tracer.cpp); every other one is traced to the edge. Besides out, uses at
-// most 256 KB for each streamline and 8 bytes for each drawn segment, whatever the number
+// most 256 KB for each streamline and 32 bytes for each drawn segment, whatever the number
 // of steps. Reports its progress to the function set_trace_progress gave, from the
 // calling thread. Throws std::bad_alloc when memory runs out.
 void trace_segments(float scale, std::vector<plot_segment> &out);
@@ -23,7 +23,7 @@ void trace_segments(float scale, std::vector<plot_segment> &out);
 // How trace_segments traces: the vector kernel of solver/lanes.h (lanes_plain,
 // lanes_sse2, or lanes_avx2 where the processor has it), the streamlines one thread
 // follows at a time (1 to max_lanes), the number of threads, and the steps whose points a
-// streamline keeps (a longer one keeps a point every 128 steps and traces its drawn steps
+// streamline keeps (a longer one keeps a point every 32 steps and traces its drawn steps
 // again from those).
 constexpr std::int64_t tracer_kept_steps = 32768; // 256 KB of points
 struct tracer_plan {
