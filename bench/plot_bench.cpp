@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -122,9 +123,10 @@ double peak_memory() {
     return 0;
 }
 
-// Makes the peak resident memory start again from the present one, so that each long run
-// reports its own.
+// Makes the peak resident memory start again from the present one, with the memory that
+// earlier runs freed given back first, so that each long run reports its own.
 void reset_peak_memory() {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
