@@ -20,8 +20,9 @@
 //     a drawn step replaces the mark it was traced from.
 // A step's P1 and the next point depend on nothing but the point, so the steps traced
 // again are bit for bit the first ones. The memory of a run is thus its drawn segments
-// with 32 bytes more for each, at most 256 KB for each streamline (23 at most), and a few
-// hundred bytes a thread, whatever the number of steps.
+// with at most 64 bytes more for each (the marks, and the slack of their growing vector),
+// at most 256 KB for each streamline (23 at most), and a few hundred bytes a thread,
+// whatever the number of steps.
 //
 // Design note: ending streamlines that never reach the right edge. A streamline ends
 // when x is no longer below the right edge; one whose x stops growing would be traced

@@ -15,7 +15,7 @@
 // the segments are bit for bit those of tracing one streamline after another. A
 // streamline that provably never reaches the right edge is ended where that becomes
 // certain (see tracer.cpp); every other one is traced to the edge. Besides out, uses at
-// most 256 KB for each streamline and 32 bytes for each drawn segment, whatever the number
+// most 256 KB for each streamline and 64 bytes for each drawn segment, whatever the number
 // of steps. Reports its progress to the function set_trace_progress gave, from the
 // calling thread. Throws std::bad_alloc when memory runs out.
 void trace_segments(float scale, std::vector<plot_segment> &out);
