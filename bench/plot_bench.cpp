@@ -1,13 +1,11 @@
 // plot_bench.cpp -- the picture's cost: the tracer and whole plot runs (solve, trace,
 // drawing), fast against the plain sequential form (LUfactor and the plain tracer), with
 // their ratios; the long runs with their peak memory.
-#include "../tests/plot/reference_tracer.h"
 #include "../tests/solver/reference_solve.h"
 #include "ratio_reporter.h"
-#include "plot/layer.h"
+#include "plot/plain_tracer.h"
 #include "plot/plot.h"
 #include "plot/render.h"
-#include "plot/tracer.h"
 #include "solver/flow.h"
 #include "solver/lanes.h"
 
@@ -47,32 +45,26 @@ void solve_circle(int n, double vx, const circle_shape &shape = {}) {
 
 struct device_case {
     const char *name;
-    int device;  // for whole runs; the screen's picture is made as a PNG file
-    float scale; // device_scale
+    int device; // the screen's picture is made as a PNG file, of the screen's window
 };
-constexpr device_case devices[] = {{"screen", device_png, 0.8f},
-                                   {"postscript", device_postscript, 1.0f},
-                                   {"pdf", device_pdf, 1.2807f}};
+constexpr device_case devices[] = {
+    {"screen", device_png}, {"postscript", device_postscript}, {"pdf", device_pdf}};
 
-void reference_streamlines(float scale) {
-    std::vector<plot_segment> segments;
-    reference_trace_segments(scale, segments);
-    for (const plot_segment &s : segments) {
-        const float x[2] = {s.x0, s.x1}, y[2] = {s.y0, s.y1};
-        curve(x, y, 2);
-    }
+plot_window window_of(int device) {
+    return window_for_scale(device_of(device)->scale);
 }
 
 // The tracer alone.
-void bm_trace(benchmark::State &state, int n, float scale, bool fast) {
+void bm_trace(benchmark::State &state, int n, int device, bool fast) {
+    const plot_window window = window_of(device);
     solve_circle(n, 1.0);
     if (create_field_vel() != flow_ok) std::abort();
     std::vector<plot_segment> segments;
     for (auto _ : state) {
         if (fast)
-            trace_segments(scale, segments);
+            trace_segments(window, segments);
         else
-            reference_trace_segments(scale, segments);
+            plain_trace_segments(window, segments);
         benchmark::DoNotOptimize(segments.data());
     }
     state.counters["segments"] = static_cast<double>(segments.size());
@@ -89,9 +81,10 @@ void bm_run(benchmark::State &state, int n, int device, bool fast) {
             reference_solve();
         else if (set_free_stream(1.0, 0.0) != flow_ok)
             std::abort();
-        if (plot_flow_traced(device, "circle.mt", out.c_str(),
-                             fast ? trace_streamlines : reference_streamlines) != plot_ok) {
-            state.SkipWithError(plot_last_error().c_str());
+        const plot_result run = plot_run(device, "circle.mt", out.c_str(),
+                                         fast ? trace_segments : plain_trace_segments);
+        if (run.status != plot_ok) {
+            state.SkipWithError(run.error.c_str());
             break;
         }
     }
@@ -104,7 +97,7 @@ void bm_run_negative_vx(benchmark::State &state) {
     solve_circle(1000, -1.0);
     const auto out = std::filesystem::temp_directory_path() / "calverin_plot_bench.out";
     for (auto _ : state)
-        if (plot_flow_to(device_postscript, "circle.mt", out.c_str()) != plot_ok) std::abort();
+        if (plot_run(device_postscript, "circle.mt", out.c_str()).status != plot_ok) std::abort();
     std::filesystem::remove(out);
     flow_reset();
 }
@@ -138,25 +131,30 @@ void bm_long_run(benchmark::State &state, int n, double vx, circle_shape shape, 
     solve_circle(n, vx, shape);
     const auto out = std::filesystem::temp_directory_path() / "calverin_plot_bench.out";
     reset_peak_memory();
-    for (auto _ : state)
-        if (plot_flow_to(device, "circle.mt", out.c_str()) != plot_ok) {
-            state.SkipWithError(plot_last_error().c_str());
+    size_t segments = 0;
+    for (auto _ : state) {
+        const plot_result run = plot_run(device, "circle.mt", out.c_str());
+        if (run.status != plot_ok) {
+            state.SkipWithError(run.error.c_str());
             break;
         }
+        segments = run.segments.size();
+    }
     state.counters["peak_MB"] = peak_memory() / 1e6;
-    state.counters["segments"] = static_cast<double>(plot_last_segments().size());
+    state.counters["segments"] = static_cast<double>(segments);
     std::filesystem::remove(out);
     flow_reset();
 }
 
 // The tracer alone on the long cases, with its peak memory.
-void bm_long_trace(benchmark::State &state, int n, double vx, circle_shape shape, float scale) {
+void bm_long_trace(benchmark::State &state, int n, double vx, circle_shape shape, int device) {
     solve_circle(n, vx, shape);
+    const plot_window window = window_of(device);
     if (create_field_vel() != flow_ok) std::abort();
     std::vector<plot_segment> segments;
     reset_peak_memory();
     for (auto _ : state) {
-        trace_segments(scale, segments);
+        trace_segments(window, segments);
         benchmark::DoNotOptimize(segments.data());
     }
     state.counters["peak_MB"] = peak_memory() / 1e6;
@@ -171,8 +169,9 @@ void bm_trace_plan(benchmark::State &state) {
     std::vector<plot_segment> segments;
     const tracer_plan plan{field_lane_width(), static_cast<int>(state.range(0)),
                            static_cast<int>(state.range(1))};
+    const plot_window window = window_of(state.range(2) ? device_screen : device_postscript);
     for (auto _ : state) {
-        trace_segments_with(state.range(2) ? 0.8f : 1.0f, plan, segments);
+        trace_segments_with(window, plan, segments);
         benchmark::DoNotOptimize(segments.data());
     }
     flow_reset();
@@ -181,12 +180,13 @@ void bm_trace_plan(benchmark::State &state) {
 // The screen's picture drawn into an image 1920 pixels wide, as the window paints it.
 void bm_screen_image(benchmark::State &state) {
     solve_circle(1000, 1.0);
-    if (plot_flow_to(device_png, "circle.mt", "/dev/null") != plot_ok) std::abort();
+    const plot_result run = plot_run(device_png, "circle.mt", "/dev/null");
+    if (run.status != plot_ok) std::abort();
     std::vector<unsigned char> rgba;
     std::string error;
     for (auto _ : state)
-        if (render_image(layer_display(), 1920, 1920 * page_height / page_width, rgba, error) !=
-            plot_ok)
+        if (render_image(run.display, *device_of(device_screen), 1920,
+                         1920 * page_height / page_width, rgba, error) != plot_ok)
             std::abort();
     flow_reset();
 }
@@ -199,7 +199,7 @@ int main(int argc, char **argv) {
             for (bool fast : {false, true}) {
                 const std::string tail = std::string(d.name) + "/n=" + std::to_string(n) +
                                          (fast ? "/fast" : "/reference");
-                benchmark::RegisterBenchmark(("trace/" + tail).c_str(), bm_trace, n, d.scale, fast)
+                benchmark::RegisterBenchmark(("trace/" + tail).c_str(), bm_trace, n, d.device, fast)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
                 benchmark::RegisterBenchmark(("run/" + tail).c_str(), bm_run, n, d.device, fast)
@@ -225,12 +225,12 @@ int main(int argc, char **argv) {
         ->Iterations(1)
         ->UseRealTime();
     benchmark::RegisterBenchmark("long_trace/far_upstream/screen/n=1000", bm_long_trace, 1000, -1.0,
-                                 far_upstream, 0.8f)
+                                 far_upstream, device_screen)
         ->Unit(benchmark::kSecond)
         ->Iterations(1)
         ->UseRealTime();
     benchmark::RegisterBenchmark("long_trace/counter_clockwise/postscript/n=1000", bm_long_trace,
-                                 1000, 1.0, counter_clockwise, 1.0f)
+                                 1000, 1.0, counter_clockwise, device_postscript)
         ->Unit(benchmark::kSecond)
         ->Iterations(1)
         ->UseRealTime();

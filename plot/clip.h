@@ -2,7 +2,7 @@
 // the body is drawn.
 #pragma once
 
-#include "plot.h"
+#include "segment.h"
 
 #include <vector>
 

@@ -1,34 +1,17 @@
 // layer.cpp -- the plotting operations: settings, the display list, the devices.
 // Page layout: y grows downwards; the axis system's corner is its lower-left one.
 #include "layer.h"
+#include "device.h"
 #include "outfile.h"
-#include "plot.h"
 #include "render.h"
 #include "screen.h"
+#include "status.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 namespace {
-
-// What a device keyword selects. A file device names its file dislin.<ext>.
-struct device_entry {
-    const char *keyword;
-    const char *plplot; // PLplot device, nullptr for the screen window
-    const char *ext;
-    int width, height; // the landscape page in device units
-    const char *font;  // the device's own font
-};
-
-constexpr device_entry devices[] = {
-    {"cons", nullptr, "", 0, 0, "Times New Roman"},
-    {"post", "pscairo", "psc", 842, 595, "Times"},
-    {"pdf", "pdfcairo", "pdf", 842, 595, "Times"},
-    {"png", "pngcairo", "png", 1485, 1050, "Times New Roman"},
-    {"svg", "svgcairo", "svg", 842, 595, "Times"},
-};
 
 const char file_base[] = "dislin";
 
@@ -52,15 +35,15 @@ struct axis_settings {
 
 struct layer_state {
     int level = level_closed;
-    const device_entry *device = &devices[0];
+    const device_record *device = device_of(device_screen);
+    // metafl's keyword, known or not; the device is the screen until metafl names one.
+    std::string keyword = device_of(device_screen)->keyword;
     std::string file_path; // setfil's, empty for a versioned name
     int axis_x = 0, axis_y = 0, length_x = 0, length_y = 0;
     axis_settings axis[2]; // x, y
     std::string title[title_lines];
     output_file out;
     display_list list;
-    std::string error;
-    std::string output;
 };
 
 layer_state layer;
@@ -235,14 +218,8 @@ std::string utf8_text(const char *text) {
     return out;
 }
 
-const device_entry *find_device(const char *keyword) {
-    for (const device_entry &d : devices)
-        if (keyword && std::strcmp(d.keyword, keyword) == 0) return &d;
-    return nullptr;
-}
-
-int fail(int status, std::string message) {
-    layer.error = std::move(message);
+int fail(int status, std::string message, std::string &error) {
+    error = std::move(message);
     return status;
 }
 
@@ -259,55 +236,39 @@ void add_plane_line(const float *x, const float *y, int n, bool closed) {
 
 } // namespace
 
-void page_of_plane(const display_list &d, double x, double y, double &page_x, double &page_y) {
-    const display_axes &a = d.axes;
-    const double x0 = a.x_from, x1 = a.x_to, y0 = a.y_from, y1 = a.y_to;
-    page_x = a.x + (x - x0) / (x1 - x0) * a.length_x;
-    page_y = a.y - (y - y0) / (y1 - y0) * a.length_y;
-}
-
 void metafl(const char *keyword) {
     if (layer.level != level_closed) return;
     // An unknown keyword is kept so that disini can name it in its message.
-    layer.list.device = keyword ? keyword : "";
-    layer.device = find_device(keyword);
+    layer.keyword = keyword ? keyword : "";
+    layer.device = device_of_keyword(keyword);
 }
 
 void setfil(const char *path) {
     if (layer.level == level_closed) layer.file_path = path ? path : "";
 }
 
-void setpag(const char *format) {
-    // DIN A4 landscape is the only page; any other format keeps it.
-    (void)format;
-}
-
-int disini() {
+int disini(std::string &error) {
     layer.out = output_file();
     layer.level = level_closed;
-    layer.error.clear();
-    layer.output.clear();
-    const std::string keyword = layer.device ? layer.device->keyword : layer.list.device;
     layer.list = display_list();
-    layer.list.device = keyword;
+    layer.list.device = layer.keyword;
     reset_settings();
 
-    const device_entry *dev = layer.device;
-    if (!dev) return fail(plot_err_device, "dispositivo de saída desconhecido: " + keyword);
-    std::string error;
-    if (!dev->plplot) {
-        if (int status = screen_check(error); status != plot_ok) return fail(status, error);
-        if (int status = render_available("memcairo", error); status != plot_ok)
-            return fail(status, error);
+    const device_record *dev = layer.device;
+    if (!dev)
+        return fail(plot_err_device, "dispositivo de saída desconhecido: " + layer.keyword, error);
+    if (dev->window) {
+        if (int status = screen_check(error); status != plot_ok) return status;
+        if (int status = render_available(dev->driver, error); status != plot_ok) return status;
     } else {
         // The file first: a directory it cannot be created in is the error to report.
         const int status = layer.file_path.empty()
                                ? output_create_versioned(file_base, dev->ext, layer.out, error)
                                : output_create_named(layer.file_path, layer.out, error);
-        if (status != plot_ok) return fail(status, error);
-        if (int absent = render_available(dev->plplot, error); absent != plot_ok) {
+        if (status != plot_ok) return status;
+        if (int absent = render_available(dev->driver, error); absent != plot_ok) {
             layer.out = output_file(); // removes the file
-            return fail(absent, error);
+            return absent;
         }
     }
     layer.level = level_open;
@@ -394,37 +355,33 @@ void curve(const float *x, const float *y, int n) {
     add_plane_line(x, y, n, false);
 }
 
-int disfin() {
+int disfin(display_list &drawn, std::string &output, std::string &error) {
     if (layer.level == level_closed) return plot_ok;
     layer.level = level_closed;
     layer.file_path.clear();
-    const device_entry *dev = layer.device;
-    std::string error;
-    if (!dev->plplot) {
-        if (int status = screen_show(layer.list, error); status != plot_ok)
-            return fail(status, error);
-        return plot_ok;
+    const device_record &dev = *layer.device;
+    output.clear();
+    int status = plot_ok;
+    if (dev.window) {
+        status = screen_show(layer.list, dev, error);
+    } else {
+        std::string bytes;
+        status = render_file(layer.list, dev, bytes, error);
+        if (status != plot_ok)
+            layer.out = output_file(); // removes the file
+        else
+            status = output_commit(layer.out, bytes, error);
+        if (status == plot_ok) output = layer.out.path;
     }
-    std::string bytes;
-    if (int status = render_file(layer.list, dev->plplot, dev->width, dev->height, bytes, error);
-        status != plot_ok) {
-        layer.out = output_file(); // removes the file
-        return fail(status, error);
-    }
-    if (int status = output_commit(layer.out, bytes, error); status != plot_ok)
-        return fail(status, error);
-    layer.output = layer.out.path;
-    return plot_ok;
+    drawn = std::move(layer.list);
+    layer.list = display_list();
+    return status;
 }
 
-const display_list &layer_display() {
-    return layer.list;
-}
-
-const std::string &layer_error() {
-    return layer.error;
-}
-
-const std::string &layer_output() {
-    return layer.output;
+void layer_abandon() {
+    if (layer.level == level_closed) return;
+    layer.level = level_closed;
+    layer.file_path.clear();
+    layer.out = output_file(); // removes a file the run created
+    layer.list = display_list();
 }

@@ -10,7 +10,7 @@
 // taken, so that runs at once never share or clobber a version. Where the filesystem has
 // no O_TMPFILE, the scratch name is made at the start instead.
 #include "outfile.h"
-#include "plot.h"
+#include "status.h"
 
 #include <cerrno>
 #include <climits>

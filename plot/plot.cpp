@@ -1,73 +1,47 @@
 // plot.cpp -- one plot run: device, page, axis system, title, body outline, streamlines.
-// The window is fixed in plane units and divided by the device's scale.
+// The window is fixed in plane units and divided by the device's scale (window.h).
 #include "plot.h"
+#include "clip.h"
 #include "layer.h"
-#include "tracer.h"
 #include "solver/flow.h"
 
+#include <exception>
+#include <new>
 #include <vector>
 
 namespace {
 
-struct device_choice {
-    int code;
-    const char *keyword;
-    float scale; // device_scale: the divisor of the fixed plot window
+plot_result last_run;
+
+// What lives for one plot run, whatever way the run ends: field_vel, and a layer run
+// that stopped between disini and disfin.
+struct run_scope {
+    ~run_scope() {
+        layer_abandon();
+        release_field_vel();
+    }
 };
 
-constexpr device_choice device_table[] = {
-    {device_screen, "cons", 0.8f}, {device_postscript, "post", 1.0f}, {device_pdf, "pdf", 1.2807f},
-    {device_png, "png", 0.8f},     {device_svg, "svg", 1.0f},
-};
-
-constexpr float window_half_width = 150;
-constexpr float window_half_height = 90;
-constexpr float label_step = 20;
-
-std::string last_error;
-std::string last_output;
-
-// field_vel lives for one plot run, whatever way the run ends.
-struct field_vel_scope {
-    ~field_vel_scope() { release_field_vel(); }
-};
-
-int fail(int status, std::string message) {
-    last_error = std::move(message);
-    return status;
+plot_result failed(int status, std::string message) {
+    plot_result r;
+    r.status = status;
+    r.error = std::move(message);
+    return r;
 }
 
-float over(float value, float scale) {
-    return static_cast<float>(static_cast<double>(value) / static_cast<double>(scale));
-}
-
-} // namespace
-
-int plot_flow(int output_device, const char *path) {
-    return plot_flow_to(output_device, path, nullptr);
-}
-
-int plot_flow_to(int output_device, const char *path, const char *output_path) {
-    return plot_flow_traced(output_device, path, output_path, trace_streamlines);
-}
-
-int plot_flow_traced(int output_device, const char *path, const char *output_path,
-                     streamline_tracer trace) {
-    last_error.clear();
-    last_output.clear();
-    forget_traced_segments();
-    const device_choice *device = nullptr;
-    for (const device_choice &d : device_table)
-        if (d.code == output_device) device = &d;
+// The run itself; memory running out throws.
+plot_result run(int output_device, const char *path, const char *output_path,
+                streamline_tracer trace) {
+    const device_record *device = device_of(output_device);
     if (!device)
-        return fail(plot_err_device,
-                    "dispositivo de saída desconhecido: " + std::to_string(output_device));
+        return failed(plot_err_device,
+                      "dispositivo de saída desconhecido: " + std::to_string(output_device));
     if (!flow_solved())
-        return fail(plot_err_unsolved, "não há escoamento resolvido para o contorno carregado");
+        return failed(plot_err_unsolved, "não há escoamento resolvido para o contorno carregado");
 
     if (create_field_vel() != flow_ok)
-        return fail(plot_err_unsolved, flow_fault_text(flow_last_fault()));
-    field_vel_scope field_vel;
+        return failed(plot_err_unsolved, flow_fault_text(flow_last_fault()));
+    run_scope scope;
 
     const int n = flow_node_count();
     std::vector<float> body_x(static_cast<size_t>(n)), body_y(static_cast<size_t>(n));
@@ -75,12 +49,12 @@ int plot_flow_traced(int output_device, const char *path, const char *output_pat
         body_x[static_cast<size_t>(i)] = static_cast<float>(flow_model.nodes->me[i][0]);
         body_y[static_cast<size_t>(i)] = static_cast<float>(flow_model.nodes->me[i][1]);
     }
-    const float s = device->scale;
+    const plot_window w = window_for_scale(device->scale);
 
+    plot_result r;
     metafl(device->keyword);
     if (output_path) setfil(output_path);
-    setpag("da4l");
-    if (int status = disini(); status != plot_ok) return fail(status, layer_error());
+    if (int status = disini(r.error); status != plot_ok) return failed(status, r.error);
     pagera();
     hwfont();
     axspos(320, 1800);
@@ -90,31 +64,43 @@ int plot_flow_traced(int output_device, const char *path, const char *output_pat
     labdig(-1, "x");
     ticks(10, "xy");
     titlin(path ? path : "", 3);
-    graf(over(-window_half_width, s), over(window_half_width, s), over(-window_half_width, s),
-         over(label_step, s), over(-window_half_height, s), over(window_half_height, s),
-         over(-window_half_height, s), over(label_step, s));
+    graf(w.x_from, w.x_to, w.x_from, w.label_step, w.y_from, w.y_to, w.y_from, w.label_step);
     title();
     rlarea(body_x.data(), body_y.data(), n);
-    trace(s);
-    if (int status = disfin(); status != plot_ok) return fail(status, layer_error());
-    last_output = layer_output();
-    return plot_ok;
+    // Only what lies outside the body is drawn, and kept as the run's segments.
+    std::vector<plot_segment> traced;
+    trace(w, traced);
+    clip_segments(clip_drawn_body(), traced, r.segments);
+    for (const plot_segment &seg : r.segments) {
+        const float x[2] = {seg.x0, seg.x1};
+        const float y[2] = {seg.y0, seg.y1};
+        curve(x, y, 2);
+    }
+    if (int status = disfin(r.display, r.output, r.error); status != plot_ok)
+        return failed(status, r.error);
+    return r;
 }
 
-int plot_window_of(int output_device, float &half_width, float &half_height) {
-    for (const device_choice &d : device_table)
-        if (d.code == output_device) {
-            half_width = over(window_half_width, d.scale);
-            half_height = over(window_half_height, d.scale);
-            return plot_ok;
-        }
-    return plot_err_device;
+} // namespace
+
+plot_result plot_run(int output_device, const char *path, const char *output_path,
+                     streamline_tracer trace) {
+    try {
+        return run(output_device, path, output_path, trace);
+    } catch (const std::bad_alloc &) {
+        return failed(plot_err_memory, "memória insuficiente para o desenho");
+    } catch (const std::exception &e) { // such as no thread to be had for the tracer
+        return failed(plot_err_memory,
+                      std::string("recursos insuficientes para o desenho: ") + e.what());
+    }
 }
 
-const std::string &plot_last_error() {
-    return last_error;
+int plot_flow(int output_device, const char *path) {
+    last_run = plot_result(); // the memory of the run before is free for this one
+    last_run = plot_run(output_device, path);
+    return last_run.status;
 }
 
-const std::string &plot_last_output() {
-    return last_output;
+const plot_result &plot_last_run() {
+    return last_run;
 }

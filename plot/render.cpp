@@ -7,7 +7,7 @@
 // page-unit items are drawn in a viewport over the whole page, plane-unit items in the
 // viewport of the axis system with its window, so that PLplot cuts them at its border.
 #include "render.h"
-#include "plot.h"
+#include "status.h"
 
 extern "C" {
 #include <plplot.h>
@@ -181,17 +181,17 @@ const std::vector<std::string> &known_devices() {
 
 } // namespace
 
-int render_available(const char *plplot_device, std::string &error) {
+int render_available(const char *driver, std::string &error) {
     const std::vector<std::string> &known = known_devices();
-    if (std::find(known.begin(), known.end(), plplot_device) != known.end()) return plot_ok;
-    error = std::string("o PLplot não oferece o dispositivo ") + plplot_device +
+    if (std::find(known.begin(), known.end(), driver) != known.end()) return plot_ok;
+    error = std::string("o PLplot não oferece o dispositivo ") + driver +
             " (pacote plplot-driver-cairo)";
     return plot_err_device;
 }
 
-int render_file(const display_list &d, const char *plplot_device, int width, int height,
-                std::string &bytes, std::string &error) {
-    if (int status = render_available(plplot_device, error); status != plot_ok) return status;
+int render_file(const display_list &d, const device_record &dev, std::string &bytes,
+                std::string &error) {
+    if (int status = render_available(dev.driver, error); status != plot_ok) return status;
     char *buffer = nullptr;
     size_t size = 0;
     FILE *memory = open_memstream(&buffer, &size);
@@ -202,31 +202,31 @@ int render_file(const display_list &d, const char *plplot_device, int width, int
     {
         serif_family family(d.font);
         plplot_stream stream;
-        plsdev(plplot_device);
+        plsdev(dev.driver);
         plsfile(memory); // the stream's to close
-        if (std::strcmp(plplot_device, "pscairo") == 0) {
-            // pscairo turns a landscape page a quarter; told the page is portrait, with
-            // the sizes swapped, it writes the landscape page upright.
+        if (dev.turned) {
+            // Told the page is portrait, with the sizes swapped, the driver writes the
+            // landscape page upright.
             plsetopt("portrait", "");
-            plspage(0, 0, height, width, 0, 0);
+            plspage(0, 0, dev.height, dev.width, 0, 0);
         } else {
-            plspage(0, 0, width, height, 0, 0);
+            plspage(0, 0, dev.width, dev.height, 0, 0);
         }
-        draw(d, width, height);
+        draw(d, dev.width, dev.height);
     }
     bytes.assign(buffer ? buffer : "", size);
     std::free(buffer);
     return plot_ok;
 }
 
-int render_image(const display_list &d, int width, int height, std::vector<unsigned char> &rgba,
-                 std::string &error) {
-    if (int status = render_available("memcairo", error); status != plot_ok) return status;
-    // memcairo draws over what the buffer holds: start from an opaque white page.
+int render_image(const display_list &d, const device_record &dev, int width, int height,
+                 std::vector<unsigned char> &rgba, std::string &error) {
+    if (int status = render_available(dev.driver, error); status != plot_ok) return status;
+    // The image driver draws over what the buffer holds: start from an opaque white page.
     rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 255);
     serif_family family(d.font);
     plplot_stream stream;
-    plsdev("memcairo");
+    plsdev(dev.driver);
     plsmema(width, height, rgba.data());
     draw(d, width, height);
     return plot_ok;

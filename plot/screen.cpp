@@ -7,8 +7,8 @@
 // again whenever the frame it has differs from the one it was placed for; a frame that
 // stays the same (a move or a resize by the user) leaves the window alone.
 #include "screen.h"
-#include "plot.h"
 #include "render.h"
+#include "status.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,7 +29,8 @@ const char window_caption[] = "DISLIN 1 / Click MB2 to continue ...";
 // The one widget of the screen device: repaints the list, ends the loop when dismissed.
 class plot_window final : public QWidget {
   public:
-    plot_window(const display_list &d, QEventLoop &loop) : list_(d), loop_(loop) {
+    plot_window(const display_list &d, const device_record &dev, QEventLoop &loop)
+        : list_(d), device_(dev), loop_(loop) {
         setWindowTitle(QString::fromUtf8(window_caption));
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
@@ -58,7 +59,8 @@ class plot_window final : public QWidget {
         const QSize pixels(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
         if (image_.size() != pixels) {
             std::string error;
-            if (render_image(list_, pixels.width(), pixels.height(), pixels_, error) == plot_ok) {
+            if (render_image(list_, device_, pixels.width(), pixels.height(), pixels_, error) ==
+                plot_ok) {
                 image_ = QImage(pixels_.data(), pixels.width(), pixels.height(), pixels.width() * 4,
                                 QImage::Format_RGBA8888);
                 image_.setDevicePixelRatio(ratio);
@@ -82,6 +84,7 @@ class plot_window final : public QWidget {
 
   private:
     const display_list &list_;
+    const device_record &device_;
     QEventLoop &loop_;
     std::vector<unsigned char> pixels_;
     QImage image_;
@@ -113,10 +116,10 @@ int screen_check(std::string &error) {
     return plot_ok;
 }
 
-int screen_show(const display_list &d, std::string &error) {
+int screen_show(const display_list &d, const device_record &dev, std::string &error) {
     if (int status = screen_check(error); status != plot_ok) return status;
     QEventLoop loop;
-    plot_window window(d, loop);
+    plot_window window(d, dev, loop);
     window.place();
     window.show();
     loop.exec();

@@ -1,12 +1,12 @@
-// tracer.cpp -- the streamline tracer: float positions, double velocities, one drawn
-// segment every draw_interval steps of the whole plot run.
+// tracer.cpp -- the fast streamline tracer: the plain tracer's steps (plain_tracer.cpp),
+// streamlines traced side by side in bounded memory.
 //
 // Design note: tracing side by side. A streamline's points depend on nothing but its
 // seed, so the streamlines are traced at the same time: threads take seeds from a shared
 // counter, and each thread follows up to four streamlines in the lanes of one vector
 // kernel (solver/lanes.h), whose every lane rounds exactly as field_velocity does. The
-// steps are numbered over the whole run, streamline after streamline in seed order, and a
-// segment is drawn at every step whose number is a multiple of draw_interval: the
+// steps are numbered over the whole run (k), streamline after streamline in seed order,
+// and a segment is drawn at every step whose k is a multiple of trace_draw_interval: the
 // segments, and their order, are those of tracing one streamline after another. Which of
 // its steps a streamline draws is known only once every streamline before it has been
 // traced, so a streamline keeps, while it is traced:
@@ -24,30 +24,11 @@
 // at most 256 KB for each streamline (23 at most), and a few hundred bytes a thread,
 // whatever the number of steps.
 //
-// Design note: ending streamlines that never reach the right edge. A streamline ends
-// when x is no longer below the right edge; one whose x stops growing would be traced
-// for ever. Two tests end such a streamline after a step, and neither can end one that
-// would still reach the edge:
-//   - Repeated position. The next position depends on nothing but the float position
-//     (the flow does not change while tracing), so once a position comes back, bit for
-//     bit, the streamline goes round the same cycle for ever, and every position of the
-//     cycle has already passed the edge test. Positions are compared with one saved
-//     position, saved again after 1, 2, 4, 8 ... steps (Brent's cycle test): a point that
-//     stops moving is caught within twice the steps it took to stop, a longer cycle
-//     within twice its length past its start, with no memory per step.
-//   - Upstream half-plane, for a free stream with fx < 0. Left of every control point by
-//     more than R + 1, with R = 2 * sum |Q_j| / (source_divisor * |fx|), every point
-//     lies farther than R from each source, so the sources together add less than |fx| / 2
-//     to the x velocity: u < fx / 2 < 0, far beyond the rounding of its sum. A step then
-//     cannot increase x (a negative increment rounds to a float <= x), the point stays in
-//     the half-plane, and x never grows again. This bounds every streamline of a
-//     negative Vx: they run left from the seed and stop on entering the half-plane.
-// Everything else is traced exactly as stated: k runs over the whole plot run (a 64-bit
-// counter, with the same multiples of draw_interval), so an ended streamline only moves
-// the drawing rhythm of those after it.
+// Everything else is plain_trace_segments (plain_tracer.cpp, where the terms and the two
+// bounds that end a streamline are defined): k is a 64-bit counter here too, with the
+// same multiples of trace_draw_interval.
 #include "tracer.h"
-#include "clip.h"
-#include "layer.h"
+#include "plain_tracer.h"
 #include "solver/flow.h"
 #include "solver/lanes.h"
 
@@ -65,16 +46,10 @@
 
 namespace {
 
-constexpr float window_half_width = 150;
-constexpr float window_half_height = 90;
-constexpr double seed_spacing = 10.0;
-constexpr double step_divisor = 32.0;
-constexpr int draw_interval = 128;
 constexpr int mark_interval = 32;
 constexpr std::int64_t replay_block = 128; // drawn steps traced again in one piece of work
 constexpr auto progress_interval = std::chrono::milliseconds(100);
 
-std::vector<plot_segment> traced;
 trace_progress progress_callback = nullptr;
 
 double wide(float f) {
@@ -87,7 +62,7 @@ bool same_bits(float a, float b) {
 
 // What every streamline of one run shares.
 struct trace_frame {
-    double right; // the loop test: x below 150 / S, the unrounded quotient
+    double right; // the loop test: x below the window's half_width
     double trap;  // the upstream bound, NaN when there is none
     float left;   // x of every seed
 };
@@ -104,12 +79,12 @@ struct line_record {
 
 // The first of a streamline's steps that is drawn, and how many are.
 std::int64_t first_drawn(const line_record &line) {
-    return (draw_interval - line.first_k % draw_interval) % draw_interval;
+    return (trace_draw_interval - line.first_k % trace_draw_interval) % trace_draw_interval;
 }
 
 std::int64_t drawn_count(const line_record &line) {
     const std::int64_t f = first_drawn(line);
-    return line.steps > f ? (line.steps - 1 - f) / draw_interval + 1 : 0;
+    return line.steps > f ? (line.steps - 1 - f) / trace_draw_interval + 1 : 0;
 }
 
 // One streamline being followed in a lane.
@@ -166,8 +141,8 @@ bool advance(lane_state &l, line_record &line, double vx, double vy, const trace
         line.p1.push_back(static_cast<float>(wide(l.y) + vy));
     }
     line.steps++;
-    l.x = static_cast<float>(wide(l.x) + vx / step_divisor);
-    l.y = static_cast<float>(wide(l.y) + vy / step_divisor);
+    l.x = static_cast<float>(wide(l.x) + vx / trace_step_divisor);
+    l.y = static_cast<float>(wide(l.y) + vy / trace_step_divisor);
     if (same_bits(l.x, l.saved_x) && same_bits(l.y, l.saved_y)) return true;
     if (++l.since_save == l.save_period) {
         l.saved_x = l.x;
@@ -239,7 +214,7 @@ void trace_lines(trace_job &job) {
 
 // The mark a long streamline's drawn step c is traced again from, and then holds its P1.
 std::int64_t mark_of(const line_record &line, std::int64_t c) {
-    return (first_drawn(line) + c * draw_interval) / mark_interval;
+    return (first_drawn(line) + c * trace_draw_interval) / mark_interval;
 }
 
 // Traces again the drawn steps of one piece, job.lanes of them side by side: each from
@@ -271,8 +246,8 @@ void replay(trace_job &job, const replay_piece &piece) {
                 break;
             }
             for (int i = 0; i < active; i++) {
-                px[i] = static_cast<float>(wide(px[i]) + u[i] / step_divisor);
-                py[i] = static_cast<float>(wide(py[i]) + v[i] / step_divisor);
+                px[i] = static_cast<float>(wide(px[i]) + u[i] / trace_step_divisor);
+                py[i] = static_cast<float>(wide(py[i]) + v[i] / trace_step_divisor);
             }
         }
     }
@@ -303,14 +278,11 @@ void replay_lines(trace_job &job) {
     }
 }
 
-// The y0 of every seed on the left edge, bottom to top: from -90 / S in steps of
-// seed_spacing while below 90 / S (the unrounded quotient), each sum rounded to a float.
-std::vector<float> seed_column(float scale) {
-    const double s = scale;
-    const double top = wide(window_half_height) / s;
+// The y0 of every seed on the left edge, bottom to top (a seed, plain_tracer.cpp).
+std::vector<float> seed_column(const plot_window &window) {
     std::vector<float> seeds;
-    for (float y0 = static_cast<float>(-wide(window_half_height) / s); wide(y0) < top;
-         y0 = static_cast<float>(wide(y0) + seed_spacing))
+    for (float y0 = window.y_from; wide(y0) < window.half_height;
+         y0 = static_cast<float>(wide(y0) + trace_seed_spacing))
         seeds.push_back(y0);
     return seeds;
 }
@@ -324,18 +296,6 @@ int usable_cpus() {
 
 } // namespace
 
-double tracer_upstream_bound() {
-    const double fx = flow_model.free_stream->ve[0];
-    if (!(fx < 0)) return NAN;
-    const int n = flow_node_count();
-    double sum = 0.0, x_min = HUGE_VAL;
-    for (int j = 0; j < n; j++) {
-        sum += std::fabs(flow_model.source_strengths->ve[j]);
-        x_min = std::fmin(x_min, flow_model.control_points->me[j][0]);
-    }
-    return x_min - 2.0 * sum / (source_divisor * -fx) - 1.0;
-}
-
 tracer_plan plan_tracing(int streamlines) {
     const int cpus = usable_cpus();
     tracer_plan plan{field_lane_width(), field_lane_width(), 1};
@@ -348,25 +308,24 @@ tracer_plan plan_tracing(int streamlines) {
     return plan;
 }
 
-void trace_segments(float scale, std::vector<plot_segment> &out) {
-    const auto streamlines = static_cast<int>(seed_column(scale).size());
-    trace_segments_with(scale, plan_tracing(streamlines), out);
+void trace_segments(const plot_window &window, std::vector<plot_segment> &out) {
+    const auto streamlines = static_cast<int>(seed_column(window).size());
+    trace_segments_with(window, plan_tracing(streamlines), out);
 }
 
-void trace_segments_with(float scale, const tracer_plan &plan, std::vector<plot_segment> &out) {
+void trace_segments_with(const plot_window &window, const tracer_plan &plan,
+                         std::vector<plot_segment> &out) {
     out.clear();
     source_table table;
     if (load_source_table(table) != flow_ok) return;
-    const double s = scale;
 
     trace_job job;
     job.table = &table;
     job.kernel = plan.kernel;
     job.lanes = std::clamp(plan.lanes, 1, max_lanes);
     job.kept_steps = std::max<std::int64_t>(plan.kept_steps, 0);
-    job.frame = {wide(window_half_width) / s, tracer_upstream_bound(),
-                 static_cast<float>(-wide(window_half_width) / s)};
-    job.seeds = seed_column(scale);
+    job.frame = {window.half_width, tracer_upstream_bound(), window.x_from};
+    job.seeds = seed_column(window);
     job.lines = std::vector<line_record>(job.seeds.size());
     job.finished.assign(job.seeds.size(), 0);
 
@@ -424,8 +383,8 @@ void trace_segments_with(float scale, const tracer_plan &plan, std::vector<plot_
         const std::int64_t f = first_drawn(line), count = drawn_count(line);
         float p0x = job.frame.left, p0y = job.seeds[index];
         for (std::int64_t c = 0; c < count; c++) {
-            const size_t at =
-                static_cast<size_t>(2 * (line.kept ? f + c * draw_interval : mark_of(line, c)));
+            const size_t at = static_cast<size_t>(
+                2 * (line.kept ? f + c * trace_draw_interval : mark_of(line, c)));
             const std::vector<float> &p1 = line.kept ? line.p1 : line.marks;
             out.push_back({static_cast<int>(index), p0x, p0y, p1[at], p1[at + 1]});
             p0x = p1[at];
@@ -438,25 +397,4 @@ void trace_segments_with(float scale, const tracer_plan &plan, std::vector<plot_
 
 void set_trace_progress(trace_progress progress) {
     progress_callback = progress;
-}
-
-void trace_streamlines(float scale) {
-    // Only what lies outside the body is drawn, and kept as the drawn segments.
-    std::vector<plot_segment> all;
-    trace_segments(scale, all);
-    traced.clear();
-    clip_segments(clip_drawn_body(), all, traced);
-    for (const plot_segment &seg : traced) {
-        const float x[2] = {seg.x0, seg.x1};
-        const float y[2] = {seg.y0, seg.y1};
-        curve(x, y, 2);
-    }
-}
-
-void forget_traced_segments() {
-    traced.clear();
-}
-
-const std::vector<plot_segment> &plot_last_segments() {
-    return traced;
 }

@@ -123,9 +123,10 @@ struct tracing_scope {
 void plot(HWND dialog) {
     read_fields(dialog);
     const int solved = set_free_stream(run_state.vx, run_state.vy);
-    run_state.output_device =
+    const device_record *device = device_of_choice(
         static_cast<int>(SendDlgItemMessageA(dialog, IDC_POSTSCRIPT, BM_GETCHECK, 0, 0) +
-                         2 * SendDlgItemMessageA(dialog, IDC_PDF, BM_GETCHECK, 0, 0));
+                         2 * SendDlgItemMessageA(dialog, IDC_PDF, BM_GETCHECK, 0, 0)));
+    run_state.output_device = device ? device->code : -1; // -1: plot_flow names no device
     if (solved != flow_ok) {
         show_failure(dialog, "O escoamento não pôde ser calculado; nada foi desenhado.",
                      flow_fault_text(flow_last_fault()));
@@ -141,7 +142,7 @@ void plot(HWND dialog) {
             drawn = plot_flow(run_state.output_device, run_state.contour_path);
         }
         if (drawn != plot_ok)
-            show_failure(dialog, "O desenho não pôde ser feito.", plot_last_error());
+            show_failure(dialog, "O desenho não pôde ser feito.", plot_last_run().error);
     }
     MessageBeep(simple_beep);
 }

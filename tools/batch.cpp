@@ -72,16 +72,6 @@ struct batch_options {
     const char *segments = nullptr;
 };
 
-struct device_name {
-    const char *name;
-    int code;
-};
-
-constexpr device_name device_names[] = {
-    {"ps", device_postscript}, {"pdf", device_pdf}, {"screen", device_screen},
-    {"png", device_png},       {"svg", device_svg},
-};
-
 // A whole argument as a finite double, or false.
 bool parse_number(const char *text, double &out) {
     char *end = nullptr;
@@ -153,9 +143,8 @@ int parse_args(int argc, char **argv, batch_options &opt) {
         } else if (std::strcmp(arg, "--device") == 0) {
             const char *v = value(arg);
             if (!v) return usage_error("--device precisa de ps, pdf, screen, png ou svg");
-            opt.device = -1;
-            for (const device_name &d : device_names)
-                if (std::strcmp(v, d.name) == 0) opt.device = d.code;
+            const device_record *device = device_named(v);
+            opt.device = device ? device->code : -1;
             if (opt.device < 0)
                 return usage_error(std::string("--device: dispositivo desconhecido: ") + v);
         } else if (std::strcmp(arg, "--output") == 0) {
@@ -232,26 +221,24 @@ void warn_picture(const batch_options &opt) {
                      "as linhas de corrente partem da borda esquerda; nenhuma atravessa o "
                      "desenho\n",
                      opt.contour);
-    float half_width = 0, half_height = 0;
-    if (plot_window_of(opt.device, half_width, half_height) != plot_ok) return;
-    const double w = half_width, h = half_height;
+    const device_record *device = device_of(opt.device);
+    if (!device) return;
+    const plot_window window = window_for_scale(device->scale);
+    const double w = window.x_to, h = window.y_to;
     const extent e = body_extent();
     if (e.xmin >= -w && e.xmax <= w && e.ymin >= -h && e.ymax <= h) return;
-    const char *device = "";
-    for (const device_name &d : device_names)
-        if (d.code == opt.device) device = d.name;
     std::fprintf(stderr,
                  "calverin-batch: %s: aviso: o corpo (x de %g a %g, y de %g a %g) não cabe "
                  "inteiro na janela do gráfico de --device %s (x de %g a %g, y de %g a %g)\n",
-                 opt.contour, e.xmin, e.xmax, e.ymin, e.ymax, device, -w, w, -h, h);
+                 opt.contour, e.xmin, e.xmax, e.ymin, e.ymax, device->name, -w, w, -h, h);
 }
 
 // Writes the drawn segments as CSV to path ("-": standard output), a file only once
 // whole. Returns exit_ok, exit_plot or exit_stdout, with a message on stderr.
-int write_segments(const char *path) {
+int write_segments(const char *path, const std::vector<plot_segment> &segments) {
     std::string csv = "streamline,x0,y0,x1,y1\n";
     char row[128];
-    for (const plot_segment &s : plot_last_segments()) {
+    for (const plot_segment &s : segments) {
         std::snprintf(row, sizeof row, "%d,%.9g,%.9g,%.9g,%.9g\n", s.streamline,
                       static_cast<double>(s.x0), static_cast<double>(s.y0),
                       static_cast<double>(s.x1), static_cast<double>(s.y1));
@@ -309,18 +296,17 @@ int plot(const batch_options &opt, int argc, char **argv) {
     }
     warn_picture(opt);
     if (::isatty(STDERR_FILENO)) set_trace_progress(show_progress);
-    const int drawn = plot_flow_to(opt.device, opt.contour, opt.output);
+    const plot_result run = plot_run(opt.device, opt.contour, opt.output);
     set_trace_progress(nullptr);
     erase_progress();
-    if (drawn != plot_ok) {
-        std::fprintf(stderr, "calverin-batch: %s\n", plot_last_error().c_str());
+    if (run.status != plot_ok) {
+        std::fprintf(stderr, "calverin-batch: %s\n", run.error.c_str());
         return exit_plot;
     }
     const bool segments_to_stdout = opt.segments && std::strcmp(opt.segments, "-") == 0;
-    if (!plot_last_output().empty() && !segments_to_stdout)
-        std::printf("%s\n", plot_last_output().c_str());
+    if (!run.output.empty() && !segments_to_stdout) std::printf("%s\n", run.output.c_str());
     if (int status = stdout_status(exit_ok); status != exit_ok) return status;
-    return opt.segments ? write_segments(opt.segments) : exit_ok;
+    return opt.segments ? write_segments(opt.segments, run.segments) : exit_ok;
 }
 
 } // namespace

@@ -175,16 +175,17 @@ TEST(clip, empty_outline_keeps_everything) {
 // Whole plot traces: the drawn segments against the traced ones.
 class drawn : public plot_test_base {
   protected:
-    // Traces for scale, draws as a plot run does, and returns the traced segments;
-    // the drawn ones are then plot_last_segments().
-    std::vector<plot_segment> trace_and_draw(float scale) {
-        EXPECT_EQ(create_field_vel(), flow_ok);
+    // Traces for the window of device and returns the traced segments; then runs a plot
+    // on device, whose drawn segments are then drawn_.
+    std::vector<plot_segment> trace_and_draw(int device) {
         std::vector<plot_segment> traced;
-        trace_segments(scale, traced);
-        trace_streamlines(scale);
-        release_field_vel();
+        trace_segments(window_for_scale(device_of(device)->scale), traced);
+        const plot_result run = plot_run(device, "x");
+        EXPECT_EQ(run.status, plot_ok) << run.error;
+        drawn_ = run.segments;
         return traced;
     }
+    std::vector<plot_segment> drawn_;
 };
 
 // Whether segment s meets an edge of o or lies inside it, by plain sampling.
@@ -205,7 +206,7 @@ bool touches_body(const clip_outline &o, const plot_segment &s) {
 struct sample_case {
     const char *sample;
     const char *device;
-    float scale;
+    int code;     // the screen's picture is drawn as a PNG file
     int cut_ends; // ends of drawn pieces that the cut made
 };
 
@@ -216,8 +217,8 @@ class symmetric_sample : public drawn, public ::testing::WithParamInterface<samp
 TEST_P(symmetric_sample, drawn_outside_only) {
     const sample_case &c = GetParam();
     solve_sample(c.sample);
-    const std::vector<plot_segment> traced = trace_and_draw(c.scale);
-    const std::vector<plot_segment> &shown = plot_last_segments();
+    const std::vector<plot_segment> traced = trace_and_draw(c.code);
+    const std::vector<plot_segment> &shown = drawn_;
     const clip_outline body = clip_drawn_body();
     ASSERT_FALSE(traced.empty());
 
@@ -256,30 +257,30 @@ TEST_P(symmetric_sample, drawn_outside_only) {
     EXPECT_EQ(cut_ends, c.cut_ends);
 }
 
-INSTANTIATE_TEST_SUITE_P(samples, symmetric_sample,
-                         ::testing::Values(sample_case{"circle.mt", "screen", 0.8f, 0},
-                                           sample_case{"circle.mt", "postscript", 1.0f, 2},
-                                           sample_case{"circle.mt", "pdf", 1.2807f, 2},
-                                           sample_case{"naca0012.mt", "screen", 0.8f, 0},
-                                           sample_case{"naca0012.mt", "postscript", 1.0f, 2},
-                                           sample_case{"naca0012.mt", "pdf", 1.2807f, 0},
-                                           sample_case{"ellipse.mt", "screen", 0.8f, 0},
-                                           sample_case{"ellipse.mt", "postscript", 1.0f, 2},
-                                           sample_case{"ellipse.mt", "pdf", 1.2807f, 2}),
-                         [](const auto &param) {
-                             std::string name =
-                                 std::string(param.param.sample) + "_" + param.param.device;
-                             for (char &ch : name)
-                                 if (ch == '.') ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    samples, symmetric_sample,
+    ::testing::Values(sample_case{"circle.mt", "screen", device_png, 0},
+                      sample_case{"circle.mt", "postscript", device_postscript, 2},
+                      sample_case{"circle.mt", "pdf", device_pdf, 2},
+                      sample_case{"naca0012.mt", "screen", device_png, 0},
+                      sample_case{"naca0012.mt", "postscript", device_postscript, 2},
+                      sample_case{"naca0012.mt", "pdf", device_pdf, 0},
+                      sample_case{"ellipse.mt", "screen", device_png, 0},
+                      sample_case{"ellipse.mt", "postscript", device_postscript, 2},
+                      sample_case{"ellipse.mt", "pdf", device_pdf, 2}),
+    [](const auto &param) {
+        std::string name = std::string(param.param.sample) + "_" + param.param.device;
+        for (char &ch : name)
+            if (ch == '.') ch = '_';
+        return name;
+    });
 
 // A body larger than every window: every streamline runs inside it and nothing is drawn.
 TEST_F(drawn, body_larger_than_the_window_draws_nothing) {
     solve(write_contour("big.mt", {{-400, -400}, {-400, 400}, {400, 400}, {400, -400}}));
-    for (float scale : {0.8f, 1.0f, 1.2807f}) {
-        EXPECT_FALSE(trace_and_draw(scale).empty()) << scale;
-        EXPECT_TRUE(plot_last_segments().empty()) << scale;
+    for (int device : {device_png, device_postscript, device_pdf}) {
+        EXPECT_FALSE(trace_and_draw(device).empty()) << device;
+        EXPECT_TRUE(drawn_.empty()) << device;
     }
 }
 

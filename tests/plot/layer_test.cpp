@@ -9,11 +9,13 @@ namespace {
 
 class display : public plot_test_base {
   protected:
-    // One plot run into a file; the list stays for inspection.
+    // One plot run into a file; its result stays for inspection.
     const display_list &run(int device, const std::string &title = "contorno.mt") {
-        EXPECT_EQ(plot_flow(device, title.c_str()), plot_ok) << plot_last_error();
-        return layer_display();
+        result_ = plot_run(device, title.c_str());
+        EXPECT_EQ(result_.status, plot_ok) << result_.error;
+        return result_.display;
     }
+    plot_result result_;
 };
 
 std::vector<std::string> texts_where(const display_list &d, bool (*keep)(const display_text &)) {
@@ -193,7 +195,8 @@ TEST_F(display, body_of_1000_nodes_and_segments) {
         EXPECT_EQ(body->x[i], static_cast<double>(static_cast<float>(nodes[i].first)));
         EXPECT_EQ(body->y[i], static_cast<double>(static_cast<float>(nodes[i].second)));
     }
-    const std::vector<plot_segment> &segments = plot_last_segments();
+    const std::vector<plot_segment> &segments = result_.segments;
+    ASSERT_FALSE(segments.empty());
     ASSERT_EQ(static_cast<size_t>(d.lines.end() - body - 1), segments.size());
     for (size_t i = 0; i < segments.size(); i++) {
         const display_line &l = body[static_cast<std::ptrdiff_t>(i) + 1];
@@ -207,33 +210,38 @@ TEST_F(display, body_of_1000_nodes_and_segments) {
 // drawing after disfin; the settings of one run do not reach the next.
 TEST_F(display, layer_levels) {
     const float x[2] = {0, 1}, y[2] = {0, 1};
+    std::string error, output;
+    display_list d;
     metafl("post");
-    ASSERT_EQ(disini(), plot_ok) << layer_error();
+    ASSERT_EQ(disini(error), plot_ok) << error;
     titlin("um", 1);
     curve(x, y, 2);
     graf(-1, 1, -1, 1, -1, 1, -1, 1);
     curve(x, y, 2);
     title();
-    ASSERT_EQ(disfin(), plot_ok) << layer_error();
+    ASSERT_EQ(disfin(d, output, error), plot_ok) << error;
     curve(x, y, 2);
-    const display_list &d = layer_display();
     EXPECT_EQ(std::count_if(d.lines.begin(), d.lines.end(),
                             [](const display_line &l) { return l.plane; }),
               1);
-    EXPECT_EQ(layer_output(), "dislin.psc");
+    EXPECT_EQ(output, "dislin.psc");
 
-    ASSERT_EQ(disini(), plot_ok);
+    ASSERT_EQ(disini(error), plot_ok);
     graf(-1, 1, -1, 1, -1, 1, -1, 1);
     title();
-    ASSERT_EQ(disfin(), plot_ok);
-    for (const display_text &t : layer_display().texts) EXPECT_NE(t.text, "um");
-    EXPECT_EQ(layer_output(), "dislin_1.psc");
+    ASSERT_EQ(disfin(d, output, error), plot_ok);
+    EXPECT_EQ(std::count_if(d.lines.begin(), d.lines.end(),
+                            [](const display_line &l) { return l.plane; }),
+              0);
+    for (const display_text &t : d.texts) EXPECT_NE(t.text, "um");
+    EXPECT_EQ(output, "dislin_1.psc");
 }
 
 TEST_F(display, unknown_device_keyword) {
+    std::string error;
     metafl("xwin");
-    EXPECT_EQ(disini(), plot_err_device);
-    EXPECT_NE(layer_error().find("xwin"), std::string::npos);
+    EXPECT_EQ(disini(error), plot_err_device);
+    EXPECT_NE(error.find("xwin"), std::string::npos);
     metafl("post");
 }
 

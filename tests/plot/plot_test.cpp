@@ -1,6 +1,5 @@
 // plot_test.cpp -- whole plot runs into files: PostScript, PDF, SVG and PNG as written, the
 // version naming across runs, and the failures a run reports instead of ending.
-#include "plot/layer.h"
 #include "plot/outfile.h"
 #include "plot_fixture.h"
 
@@ -35,13 +34,15 @@ class plot_files : public plot_test_base {
 TEST_F(plot_files, postscript_page_labels_title_and_versions) {
     const std::string path = accented_contour();
     solve(path);
-    ASSERT_EQ(plot_flow(device_postscript, path.c_str()), plot_ok) << plot_last_error();
-    EXPECT_EQ(plot_last_output(), "dislin.psc");
+    plot_result run = plot_run(device_postscript, path.c_str());
+    ASSERT_EQ(run.status, plot_ok) << run.error;
+    EXPECT_EQ(run.output, "dislin.psc");
     const std::string first = read_file("dislin.psc");
     ASSERT_EQ(first.rfind("%!PS", 0), 0u);
 
-    ASSERT_EQ(plot_flow(device_postscript, path.c_str()), plot_ok) << plot_last_error();
-    EXPECT_EQ(plot_last_output(), "dislin_1.psc");
+    run = plot_run(device_postscript, path.c_str());
+    ASSERT_EQ(run.status, plot_ok) << run.error;
+    EXPECT_EQ(run.output, "dislin_1.psc");
     EXPECT_EQ(read_file("dislin.psc"), first);
 
     shell("ps2pdf dislin.psc page.pdf");
@@ -62,8 +63,9 @@ TEST_F(plot_files, postscript_page_labels_title_and_versions) {
 TEST_F(plot_files, pdf_page_font_labels_and_title) {
     const std::string path = accented_contour();
     solve(path);
-    ASSERT_EQ(plot_flow(device_pdf, path.c_str()), plot_ok) << plot_last_error();
-    EXPECT_EQ(plot_last_output(), "dislin.pdf");
+    plot_result run = plot_run(device_pdf, path.c_str());
+    ASSERT_EQ(run.status, plot_ok) << run.error;
+    EXPECT_EQ(run.output, "dislin.pdf");
     const std::string info = shell("pdfinfo dislin.pdf");
     EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       842 x 595 pts (A4)"), std::string::npos) << info;
@@ -74,14 +76,16 @@ TEST_F(plot_files, pdf_page_font_labels_and_title) {
         EXPECT_NE(text.find(label), std::string::npos) << label << "\n" << text;
     EXPECT_NE(text.find(path), std::string::npos) << text;
 
-    ASSERT_EQ(plot_flow(device_pdf, path.c_str()), plot_ok);
-    EXPECT_EQ(plot_last_output(), "dislin_1.pdf");
+    run = plot_run(device_pdf, path.c_str());
+    ASSERT_EQ(run.status, plot_ok);
+    EXPECT_EQ(run.output, "dislin_1.pdf");
 }
 
 TEST_F(plot_files, svg_is_the_postscript_page) {
     solve_sample("naca0012.mt");
-    ASSERT_EQ(plot_flow(device_svg, "naca0012.mt"), plot_ok) << plot_last_error();
-    EXPECT_EQ(plot_last_output(), "dislin.svg");
+    const plot_result run = plot_run(device_svg, "naca0012.mt");
+    ASSERT_EQ(run.status, plot_ok) << run.error;
+    EXPECT_EQ(run.output, "dislin.svg");
     const std::string svg = read_file("dislin.svg");
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_NE(svg.find("width=\"842pt\" height=\"595pt\""), std::string::npos);
@@ -92,8 +96,9 @@ TEST_F(plot_files, svg_is_the_postscript_page) {
 // the title block and the page frame are.
 TEST_F(plot_files, png_render_is_cut_at_the_axis_system) {
     solve(write_contour("big.mt", circle_nodes(48, 200.0)));
-    ASSERT_EQ(plot_flow_to(device_png, "big.mt", "picture.png"), plot_ok) << plot_last_error();
-    EXPECT_EQ(plot_last_output(), "picture.png");
+    const plot_result run = plot_run(device_png, "big.mt", "picture.png");
+    ASSERT_EQ(run.status, plot_ok) << run.error;
+    EXPECT_EQ(run.output, "picture.png");
     const QImage image("picture.png");
     ASSERT_FALSE(image.isNull());
     ASSERT_EQ(image.width(), 1485);
@@ -123,33 +128,59 @@ TEST_F(plot_files, png_render_is_cut_at_the_axis_system) {
 
 // The failures a run reports: nothing is drawn, field_vel is released, the process goes on.
 TEST_F(plot_files, failures_are_reported) {
-    EXPECT_EQ(plot_flow(device_pdf, "x"), plot_err_unsolved);
-    EXPECT_FALSE(plot_last_error().empty());
+    plot_result run = plot_run(device_pdf, "x");
+    EXPECT_EQ(run.status, plot_err_unsolved);
+    EXPECT_FALSE(run.error.empty());
 
     solve_sample("circle.mt");
-    EXPECT_EQ(plot_flow(7, "x"), plot_err_device);
+    EXPECT_EQ(plot_run(7, "x").status, plot_err_device);
     EXPECT_FALSE(flow_model.field_vel);
 
     std::filesystem::create_directory(dir_ / "gone");
     std::filesystem::current_path(dir_ / "gone");
     std::filesystem::remove(dir_ / "gone");
-    EXPECT_EQ(plot_flow(device_postscript, "x"), plot_err_output);
-    EXPECT_NE(plot_last_error().find("dislin.psc"), std::string::npos) << plot_last_error();
-    EXPECT_TRUE(plot_last_output().empty());
+    run = plot_run(device_postscript, "x");
+    EXPECT_EQ(run.status, plot_err_output);
+    EXPECT_NE(run.error.find("dislin.psc"), std::string::npos) << run.error;
+    EXPECT_TRUE(run.output.empty());
     EXPECT_FALSE(flow_model.field_vel);
     // PLplot itself works from a directory that is gone: the file goes elsewhere.
     const std::string elsewhere = (dir_ / "elsewhere.png").string();
-    EXPECT_EQ(plot_flow_to(device_png, "x", elsewhere.c_str()), plot_ok) << plot_last_error();
+    run = plot_run(device_png, "x", elsewhere.c_str());
+    EXPECT_EQ(run.status, plot_ok) << run.error;
     EXPECT_TRUE(std::filesystem::exists(elsewhere));
     std::filesystem::current_path(dir_);
 
     for (int v = 0; v <= 9999; v++) std::ofstream(version_name("dislin", "pdf", v));
-    EXPECT_EQ(plot_flow(device_pdf, "x"), plot_err_versions);
+    EXPECT_EQ(plot_run(device_pdf, "x").status, plot_err_versions);
     EXPECT_FALSE(flow_model.field_vel);
 
     // And the next run works as ever.
-    EXPECT_EQ(plot_flow(device_postscript, "x"), plot_ok) << plot_last_error();
+    run = plot_run(device_postscript, "x");
+    EXPECT_EQ(run.status, plot_ok) << run.error;
     EXPECT_FALSE(flow_model.field_vel);
+}
+
+// Memory running out in the tracer, with the output file already created: a status and a
+// message, not an exception; the file is removed and the next run works.
+void tracer_out_of_memory(const plot_window &, std::vector<plot_segment> &) {
+    throw std::bad_alloc();
+}
+
+TEST_F(plot_files, memory_running_out_is_a_status) {
+    solve_sample("circle.mt");
+    for (int device : {device_postscript, device_png}) {
+        const plot_result run = plot_run(device, "x", nullptr, tracer_out_of_memory);
+        EXPECT_EQ(run.status, plot_err_memory);
+        EXPECT_NE(run.error.find("memória"), std::string::npos) << run.error;
+        EXPECT_TRUE(run.output.empty());
+        EXPECT_TRUE(run.segments.empty());
+        EXPECT_FALSE(flow_model.field_vel);
+        EXPECT_TRUE(std::filesystem::is_empty(dir_)) << device; // the created file is gone
+    }
+    const plot_result next = plot_run(device_postscript, "x");
+    EXPECT_EQ(next.status, plot_ok) << next.error;
+    EXPECT_EQ(next.output, "dislin.psc");
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // screen_test.cpp -- the screen device: the plot window, its caption, size and picture, and
 // the ways to dismiss it; run under Qt's offscreen platform, and on Xvfb screens with a
 // window manager for the window's place.
-#include "plot/layer.h"
 #include "plot/screen.h"
 #include "plot_fixture.h"
 
@@ -29,9 +28,10 @@ QWidget *plot_window() {
 
 class screen : public plot_test_base {
   protected:
-    // Runs plot_flow on the screen while act runs on the shown window, from the nested
+    // Runs plot_run on the screen while act runs on the shown window, from the nested
     // event loop; act must dismiss the window.
-    int plot_with(const std::function<void(QWidget *)> &act, const char *platform = "offscreen") {
+    plot_result plot_with(const std::function<void(QWidget *)> &act,
+                          const char *platform = "offscreen") {
         int argc = 1;
         char arg0[] = "screen_test";
         char *argv[] = {arg0, nullptr};
@@ -45,9 +45,9 @@ class screen : public plot_test_base {
             acted = true;
             act(w);
         });
-        const int status = plot_flow(device_screen, "/dados/círculo.mt");
+        plot_result run = plot_run(device_screen, "/dados/círculo.mt");
         EXPECT_TRUE(acted);
-        return status;
+        return run;
     }
 };
 
@@ -56,7 +56,7 @@ class screen : public plot_test_base {
 // the right button ends the run.
 TEST_F(screen, window_shows_picture_until_right_button) {
     solve_sample("circle.mt");
-    const int status = plot_with([](QWidget *w) {
+    const plot_result run = plot_with([](QWidget *w) {
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect inner = w->geometry(), outer = w->frameGeometry();
         EXPECT_EQ(inner,
@@ -75,24 +75,26 @@ TEST_F(screen, window_shows_picture_until_right_button) {
         EXPECT_TRUE(w->isVisible());
         QTest::mouseRelease(w, Qt::RightButton);
     });
-    EXPECT_EQ(status, plot_ok) << plot_last_error();
-    EXPECT_TRUE(plot_last_output().empty());
+    EXPECT_EQ(run.status, plot_ok) << run.error;
+    EXPECT_TRUE(run.output.empty());
     EXPECT_FALSE(flow_model.field_vel);
     EXPECT_EQ(plot_window(), nullptr);
 
     // The screen's window and its 23 streamlines.
-    const display_list &d = layer_display();
+    const display_list &d = run.display;
     EXPECT_EQ(d.device, "cons");
     EXPECT_EQ(d.font, "Times New Roman");
     EXPECT_EQ(d.axes.x_from, -187.5f);
     EXPECT_EQ(d.axes.y_to, 112.5f);
-    EXPECT_EQ(plot_last_segments().back().streamline, 22);
+    ASSERT_FALSE(run.segments.empty());
+    EXPECT_EQ(run.segments.back().streamline, 22);
     EXPECT_TRUE(std::filesystem::is_empty(dir_)); // no file written
 }
 
 TEST_F(screen, closing_the_window_ends_the_run) {
     solve_sample("circle.mt");
-    EXPECT_EQ(plot_with([](QWidget *w) { w->close(); }), plot_ok) << plot_last_error();
+    const plot_result run = plot_with([](QWidget *w) { w->close(); });
+    EXPECT_EQ(run.status, plot_ok) << run.error;
     EXPECT_FALSE(flow_model.field_vel);
 }
 
@@ -187,7 +189,7 @@ TEST_P(managed_screen, whole_window_lies_on_the_screen) {
     }
     ASSERT_TRUE(managed) << "Xvfb with openbox did not start";
     solve_sample("naca0012.mt");
-    const int status = plot_with(
+    const plot_result run = plot_with(
         [&](QWidget *w) {
             // The window manager frames the window a moment after it is shown.
             EXPECT_TRUE(
@@ -212,7 +214,7 @@ TEST_P(managed_screen, whole_window_lies_on_the_screen) {
             w->close();
         },
         "xcb");
-    EXPECT_EQ(status, plot_ok) << plot_last_error();
+    EXPECT_EQ(run.status, plot_ok) << run.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(sizes, managed_screen, ::testing::Values("1600x1000", "1920x1080"));
@@ -252,8 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Without a QApplication there is no window to show: an error, not an end of the process.
 TEST_F(screen, no_application_is_an_error) {
     solve_sample("circle.mt");
-    EXPECT_EQ(plot_flow(device_screen, "x"), plot_err_display);
-    EXPECT_FALSE(plot_last_error().empty());
+    const plot_result run = plot_run(device_screen, "x");
+    EXPECT_EQ(run.status, plot_err_display);
+    EXPECT_FALSE(run.error.empty());
     EXPECT_FALSE(flow_model.field_vel);
 }
 

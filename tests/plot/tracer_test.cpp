@@ -1,8 +1,8 @@
 // tracer_test.cpp -- the streamline tracer: the uniform stream on every device, a point that
 // becomes not a number, and the streamlines that never reach the right edge.
 #include "plot/tracer.h"
+#include "plot/plain_tracer.h"
 #include "plot_fixture.h"
-#include "reference_tracer.h"
 #include "solver/lanes.h"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ class tracer : public plot_test_base {
     std::vector<plot_segment> trace(float scale) {
         EXPECT_EQ(create_field_vel(), flow_ok);
         std::vector<plot_segment> out;
-        trace_segments(scale, out);
+        trace_segments(window_for_scale(scale), out);
         return out;
     }
 };
@@ -333,11 +333,11 @@ TEST_F(tracer, progress_is_reported_in_order_from_the_calling_thread) {
     solve_sample("naca2412.mt");
     ASSERT_EQ(create_field_vel(), flow_ok);
     std::vector<plot_segment> quiet, reported;
-    trace_segments(1.0f, quiet);
+    trace_segments(window_for_scale(1.0f), quiet);
     progress_calls.clear();
     progress_threads.clear();
     set_trace_progress(record_progress);
-    trace_segments_with(1.0f, {field_lane_width(), 1, 3, 0}, reported);
+    trace_segments_with(window_for_scale(1.0f), {field_lane_width(), 1, 3, 0}, reported);
     set_trace_progress(nullptr);
     std::string where;
     EXPECT_TRUE(same_segments(reported, quiet, where)) << where;
@@ -350,7 +350,7 @@ TEST_F(tracer, progress_is_reported_in_order_from_the_calling_thread) {
     }
     for (const std::thread::id &id : progress_threads) EXPECT_EQ(id, std::this_thread::get_id());
     const size_t calls = progress_calls.size();
-    trace_segments(1.0f, quiet);
+    trace_segments(window_for_scale(1.0f), quiet);
     EXPECT_EQ(progress_calls.size(), calls); // none once it is unset
 }
 
@@ -438,14 +438,15 @@ TEST_P(sameness, fast_tracer_draws_the_plain_tracers_segments) {
     ASSERT_EQ(create_field_vel(), flow_ok);
     for (float scale : {0.8f, 1.0f, 1.2807f}) {
         SCOPED_TRACE(scale);
+        const plot_window window = window_for_scale(scale);
         std::vector<plot_segment> plain, fast;
-        reference_trace_segments(scale, plain);
+        plain_trace_segments(window, plain);
         ASSERT_FALSE(plain.empty());
         std::string where;
-        trace_segments(scale, fast);
+        trace_segments(window, fast);
         EXPECT_TRUE(same_segments(fast, plain, where)) << "default plan: " << where;
         for (const tracer_plan &plan : plans_to_try(c.costly)) {
-            trace_segments_with(scale, plan, fast);
+            trace_segments_with(window, plan, fast);
             EXPECT_TRUE(same_segments(fast, plain, where))
                 << "kernel " << plan.kernel << " lanes " << plan.lanes << " threads "
                 << plan.threads << " kept " << plan.kept_steps << ": " << where;

@@ -285,8 +285,8 @@ TEST_F(dialog_test, failed_open_after_a_good_load) {
         click_control(dialog, IDC_PDF);
         no_message_during([&] { click_control(dialog, IDC_PLOT); });
         EXPECT_EQ(run_state.output_device, device_pdf);
-        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(plot_last_output())));
-        EXPECT_FALSE(plot_last_segments().empty());
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(plot_last_run().output)));
+        EXPECT_FALSE(plot_last_run().segments.empty());
     });
 }
 
@@ -357,7 +357,7 @@ TEST_F(dialog_test, plot_runs_on_each_device) {
             EXPECT_TRUE(win_widget(dialog)->isVisible());
             if (c.file) {
                 EXPECT_EQ(seen.hides, 0);
-                EXPECT_EQ(QFileInfo(QString::fromStdString(plot_last_output())).fileName(),
+                EXPECT_EQ(QFileInfo(QString::fromStdString(plot_last_run().output)).fileName(),
                           QString::fromLatin1(c.file));
                 EXPECT_TRUE(QFileInfo::exists(QString::fromLatin1(c.file)));
             } else {
@@ -543,7 +543,7 @@ TEST_F(dialog_test, unwritable_output_is_shown) {
         const int beeps = win_beep_count();
         const std::string text = message_during([&] { click_control(dialog, IDC_PLOT); });
         EXPECT_EQ(text.rfind("O desenho não pôde ser feito.\n", 0), 0u) << text;
-        EXPECT_NE(text.find(plot_last_error()), std::string::npos) << text;
+        EXPECT_NE(text.find(plot_last_run().error), std::string::npos) << text;
         EXPECT_EQ(win_beep_count(), beeps + 1);
         EXPECT_EQ(run_state.contour_status, 0);
         QDir::setCurrent(cwd.dir.path());

@@ -1,0 +1,114 @@
+// plain_tracer.cpp -- the streamlines one after another: what every tracer draws.
+// Float positions, double velocities, one drawn segment every trace_draw_interval steps.
+//
+// Design note: the terms.
+//   - Seed: the first point of a streamline, on the window's left edge: x = x_from, and
+//     y0 from y_from upwards while y0 is below half_height, each next y0 the float sum of
+//     the one before and trace_seed_spacing. Streamline i starts from the i-th seed
+//     counted from the bottom, 0.
+//   - Step: at the float point (x, y), the velocity (vx, vy) = field_velocity(x, y) in
+//     double; the point moves to (x + vx / trace_step_divisor, y + vy / trace_step_divisor),
+//     each sum rounded to float. A streamline takes steps while x is below half_width
+//     (the right edge, unrounded).
+//   - P1 of a step: (x + vx, y + vy) rounded to float, the point one whole velocity
+//     ahead of the step's start; a segment drawn at that step ends there.
+//   - k: the number of a step over the whole plot run, from 0, counting the steps of
+//     every streamline in seed order. At every step whose k is a multiple of
+//     trace_draw_interval a segment is drawn from P0 to the step's P1, which then becomes
+//     P0; P0 starts at the seed on each streamline. So the drawing rhythm runs across
+//     streamlines: a streamline that takes fewer steps moves the rhythm of those after it.
+//
+// Design note: ending streamlines that never reach the right edge. One whose x stops
+// growing would be traced for ever. Two tests end such a streamline after a step, and
+// neither can end one that would still reach the edge:
+//   - Repeated position. The next position depends on nothing but the float position
+//     (the flow does not change while tracing), so once a position comes back, bit for
+//     bit, the streamline goes round the same cycle for ever, and every position of the
+//     cycle has already passed the edge test. Positions are compared with one saved
+//     position, saved again after 1, 2, 4, 8 ... steps (Brent's cycle test): a point that
+//     stops moving is caught within twice the steps it took to stop, a longer cycle
+//     within twice its length past its start, with no memory per step.
+//   - Upstream half-plane, for a free stream whose x component fx (of the unit vector
+//     free_stream) is negative. Let Q_j be the strength of source j, sitting at control
+//     point j (the middle of panel j). Left of every control point by more than R + 1,
+//     with R = 2 * sum |Q_j| / (source_divisor * |fx|), every point lies farther than R
+//     from each source, so the sources together add less than |fx| / 2 to the x
+//     velocity: vx < fx / 2 < 0, far beyond the rounding of its sum. A step then cannot
+//     increase x (a negative increment rounds to a float <= x), the point stays in the
+//     half-plane, and x never grows again. This bounds every streamline of a negative
+//     Vx: they run left from the seed and stop on entering the half-plane.
+#include "plain_tracer.h"
+#include "solver/flow.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+double wide(float f) {
+    return f;
+}
+
+bool same_bits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+} // namespace
+
+double tracer_upstream_bound() {
+    const double fx = flow_model.free_stream->ve[0];
+    if (!(fx < 0)) return NAN;
+    const int n = flow_node_count();
+    double sum = 0.0, x_min = HUGE_VAL;
+    for (int j = 0; j < n; j++) {
+        sum += std::fabs(flow_model.source_strengths->ve[j]);
+        x_min = std::fmin(x_min, flow_model.control_points->me[j][0]);
+    }
+    return x_min - 2.0 * sum / (source_divisor * -fx) - 1.0;
+}
+
+void plain_trace_segments(const plot_window &window, std::vector<plot_segment> &out) {
+    out.clear();
+    const double right = window.half_width;
+    const double top = window.half_height;
+    const float left = window.x_from;
+    const double trap = tracer_upstream_bound();
+    const double *vel = flow_model.field_vel->ve;
+
+    std::int64_t k = 0;
+    int streamline = 0;
+    float y0 = window.y_from;
+    while (wide(y0) < top) {
+        float y = y0;
+        float x = left;
+        float p0x = x, p0y = y;
+        float saved_x = x, saved_y = y;
+        std::int64_t since_save = 0, save_period = 1;
+        while (wide(x) < right) {
+            field_velocity(x, y);
+            const double vx = vel[0], vy = vel[1];
+            if (k % trace_draw_interval == 0) {
+                const float p1x = static_cast<float>(wide(x) + vx);
+                const float p1y = static_cast<float>(wide(y) + vy);
+                out.push_back({streamline, p0x, p0y, p1x, p1y});
+                p0x = p1x;
+                p0y = p1y;
+            }
+            k = k + 1;
+            x = static_cast<float>(wide(x) + vx / trace_step_divisor);
+            y = static_cast<float>(wide(y) + vy / trace_step_divisor);
+
+            if (same_bits(x, saved_x) && same_bits(y, saved_y)) break;
+            if (++since_save == save_period) {
+                saved_x = x;
+                saved_y = y;
+                since_save = 0;
+                save_period *= 2;
+            }
+            if (wide(x) < trap) break;
+        }
+        y0 = static_cast<float>(wide(y0) + trace_seed_spacing);
+        streamline++;
+    }
+}
