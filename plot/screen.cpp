@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -102,6 +103,14 @@ QRect screen_fit(const QRect &available, int left, int top, int right, int botto
     const int x = available.x() + (available.width() - (width + left + right)) / 2 + left;
     const int y = available.y() + (available.height() - (height + top + bottom)) / 2 + top;
     return {x, y, width, height};
+}
+
+bool screen_named() {
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char *value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
 }
 
 int screen_check(std::string &error) {

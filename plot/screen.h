@@ -8,6 +8,11 @@
 
 #include <string>
 
+// screen_named: true when the environment names a display for Qt: DISPLAY,
+// WAYLAND_DISPLAY or QT_QPA_PLATFORM set and not empty. Without one Qt ends the process
+// with an abort when a QApplication is made, so a front end asks this first.
+bool screen_named();
+
 // screen_check: plot_ok when a plot window can be shown (a QApplication exists and has a
 // screen), else plot_err_display with error set.
 int screen_check(std::string &error);

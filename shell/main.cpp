@@ -4,26 +4,12 @@
 #include "calverin_version.h"
 #include "dialog.h"
 #include "win.h"
+#include "plot/screen.h"
 
 #include <QApplication>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-
-namespace {
-
-// Qt ends the process with an abort when it finds no display to connect to; without
-// anything that names one the dialog cannot be created, which is said here instead.
-bool names_a_display() {
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char *value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
-}
-
-} // namespace
 
 int main(int argc, char **argv) {
     // The one argument the program reads: it needs no display, so it comes first.
@@ -31,7 +17,8 @@ int main(int argc, char **argv) {
         std::printf("calverin %s\n", calverin_version);
         return 0;
     }
-    if (!names_a_display()) {
+    // Without a display named the dialog cannot be created: said here, not by Qt's abort.
+    if (!screen_named()) {
         std::fputs("calverin: não há tela para o diálogo (DISPLAY vazio)\n", stderr);
         return -1;
     }

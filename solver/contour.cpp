@@ -3,6 +3,7 @@
 // the library from hanging, from writing past its matrix and from ending the process.
 #include "flow.h"
 #include "fault.h"
+#include "file.h"
 #include "guard.h"
 #include "syserr.h"
 
@@ -71,11 +72,6 @@ int tail_seek(void *cookie, off64_t *offset, int whence) {
     }
     return -1;
 }
-
-struct file_close {
-    void operator()(FILE *f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<FILE, file_close>;
 
 // How far the header was read when Meschach raised its error.
 enum class header_state { absent, begun, complete };

@@ -2,6 +2,9 @@
 #include "fault.h"
 #include "flow.h"
 #include "crossing.h"
+#include "polygon.h"
+
+#include <vector>
 
 flow_state flow_model;
 
@@ -38,13 +41,13 @@ int flow_node_count() {
 
 double flow_signed_area() {
     const int n = flow_node_count();
-    double twice = 0.0;
+    std::vector<double> xy;
+    xy.reserve(2 * static_cast<size_t>(n));
     for (int i = 0; i < n; i++) {
-        const Real *a = flow_model.nodes->me[i];
-        const Real *b = flow_model.nodes->me[i + 1 < n ? i + 1 : 0];
-        twice += a[0] * b[1] - b[0] * a[1];
+        xy.push_back(flow_model.nodes->me[i][0]);
+        xy.push_back(flow_model.nodes->me[i][1]);
     }
-    return twice / 2.0;
+    return signed_area(xy);
 }
 
 std::vector<std::string> flow_contour_warnings() {

@@ -112,7 +112,8 @@ void release_field_vel();
 int field_velocity(double x, double y);
 
 // flow_signed_area: the area enclosed by the loaded contour, positive when its nodes run
-// counter-clockwise (the flow is then solved inside the body), 0 when none is loaded.
+// counter-clockwise (the flow is then solved inside the body), 0 when none is loaded;
+// signed_area (polygon.h) of its nodes.
 double flow_signed_area();
 
 // flow_contour_warnings: what is odd about the loaded contour although it loads, one

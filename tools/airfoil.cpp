@@ -1,6 +1,7 @@
 // airfoil.cpp -- NACA 4-digit sections, ellipses and UIUC airfoil coordinate files.
 // Outlines come out in the source's own units; outline.cpp does the placing and checks.
 #include "airfoil.h"
+#include "solver/file.h"
 #include "solver/flow.h"
 #include "solver/syserr.h"
 
@@ -41,17 +42,6 @@ void camber_line(double m, double p, double x, double &yc, double &slope) {
         yc = m / ((1.0 - p) * (1.0 - p)) * (1.0 - x) * (1.0 + x - 2.0 * p);
         slope = 2.0 * m / ((1.0 - p) * (1.0 - p)) * (p - x);
     }
-}
-
-struct file_close {
-    void operator()(FILE *f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<FILE, file_close>;
-
-int fail(outline_fault &fault, int status, int line, std::string message) {
-    fault.line = line;
-    fault.message = std::move(message);
-    return status;
 }
 
 bool is_blank(char c) {
@@ -147,10 +137,10 @@ int lednicer_loop(const std::vector<data_line> &data, airfoil_file &airfoil, out
     const size_t upper = static_cast<size_t>(counts.a), lower = static_cast<size_t>(counts.b);
     const size_t given = data.size() - 1;
     if (upper + lower != given)
-        return fail(fault, airfoil_err_format, counts.line,
-                    "a linha de contagens do formato Lednicer anuncia " + std::to_string(upper) +
-                        " + " + std::to_string(lower) + " pontos, mas o arquivo traz " +
-                        std::to_string(given));
+        return outline_fail(fault, airfoil_err_format, counts.line,
+                            "a linha de contagens do formato Lednicer anuncia " +
+                                std::to_string(upper) + " + " + std::to_string(lower) +
+                                " pontos, mas o arquivo traz " + std::to_string(given));
     std::vector<contour_node> up, low;
     for (size_t i = 1; i <= upper; i++) up.push_back({data[i].a, data[i].b, data[i].line});
     for (size_t i = upper + 1; i <= given; i++) low.push_back({data[i].a, data[i].b, data[i].line});
@@ -230,8 +220,8 @@ std::vector<contour_node> ellipse_outline(double a, double b, int nodes) {
 int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault) {
     file_ptr file(std::fopen(path, "r"));
     if (!file)
-        return fail(fault, airfoil_err_open, 0,
-                    "não foi possível abrir o arquivo: " + system_reason(errno));
+        return outline_fail(fault, airfoil_err_open, 0,
+                            "não foi possível abrir o arquivo: " + system_reason(errno));
 
     airfoil = airfoil_file{};
     std::vector<data_line> data;
@@ -257,29 +247,31 @@ int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault) 
             }
         }
         if (fields.size() != 2)
-            return fail(fault, airfoil_err_format, line,
-                        "esperados 2 números (x y); a linha tem " + std::to_string(fields.size()) +
-                            (fields.size() == 1 ? " campo" : " campos"));
+            return outline_fail(fault, airfoil_err_format, line,
+                                "esperados 2 números (x y); a linha tem " +
+                                    std::to_string(fields.size()) +
+                                    (fields.size() == 1 ? " campo" : " campos"));
         for (const std::string &f : fields) {
             double v = 0.0;
             if (!read_number(f, v))
-                return fail(fault, airfoil_err_format, line, "número ilegível: " + quoted(f));
+                return outline_fail(fault, airfoil_err_format, line,
+                                    "número ilegível: " + quoted(f));
         }
         // Stop at the first point too many, so that no file, however long, is held whole.
         const size_t counts_line = !data.empty() && looks_like_counts(data.front()) ? 1 : 0;
         if (data.size() >= static_cast<size_t>(max_airfoil_points) + counts_line)
-            return fail(fault, airfoil_err_format, line,
-                        "pontos demais: mais de " + std::to_string(max_airfoil_points) +
-                            "; um contorno tem no máximo " + std::to_string(max_contour_nodes) +
-                            " nós");
+            return outline_fail(fault, airfoil_err_format, line,
+                                "pontos demais: mais de " + std::to_string(max_airfoil_points) +
+                                    "; um contorno tem no máximo " +
+                                    std::to_string(max_contour_nodes) + " nós");
         data.push_back({a, b, line});
         last_line = line;
     }
     if (status == airfoil_err_format)
-        return fail(fault, status, line + 1,
-                    "linha com mais de " + std::to_string(max_line_bytes) + " bytes");
+        return outline_fail(fault, status, line + 1,
+                            "linha com mais de " + std::to_string(max_line_bytes) + " bytes");
     if (status == airfoil_err_open)
-        return fail(fault, status, 0, "erro de leitura: " + system_reason(errno));
+        return outline_fail(fault, status, 0, "erro de leitura: " + system_reason(errno));
 
     if (!data.empty() && looks_like_counts(data.front())) {
         airfoil.format = airfoil_format::lednicer;
@@ -288,18 +280,18 @@ int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault) 
         for (const data_line &d : data) airfoil.points.push_back({d.a, d.b, d.line});
     }
     if (airfoil.points.size() < 3)
-        return fail(fault, airfoil_err_format, last_line,
-                    "o arquivo tem " + std::to_string(airfoil.points.size()) +
-                        (airfoil.points.size() == 1 ? " ponto" : " pontos") +
-                        " (pares x y); são precisos ao menos 3");
+        return outline_fail(fault, airfoil_err_format, last_line,
+                            "o arquivo tem " + std::to_string(airfoil.points.size()) +
+                                (airfoil.points.size() == 1 ? " ponto" : " pontos") +
+                                " (pares x y); são precisos ao menos 3");
 
     const auto [lo, hi] =
         std::minmax_element(airfoil.points.begin(), airfoil.points.end(),
                             [](const contour_node &u, const contour_node &v) { return u.x < v.x; });
     airfoil.chord = hi->x - lo->x;
     if (!(airfoil.chord > 0.0) || !std::isfinite(airfoil.chord))
-        return fail(fault, airfoil_err_format, last_line,
-                    "os pontos não se estendem ao longo de x: não há corda");
+        return outline_fail(fault, airfoil_err_format, last_line,
+                            "os pontos não se estendem ao longo de x: não há corda");
     return airfoil_ok;
 }
 

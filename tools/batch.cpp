@@ -5,6 +5,7 @@
 #include "plot/outfile.h"
 #include "tools/airfoil.h"
 #include "plot/plot.h"
+#include "plot/screen.h"
 #include "plot/tracer.h"
 #include "solver/flow.h"
 
@@ -258,16 +259,6 @@ int write_segments(const char *path, const std::vector<plot_segment> &segments) 
     return exit_ok;
 }
 
-// The screen device needs a QApplication; without any display to connect to, Qt would
-// end the process, so that case is a plain error here.
-bool display_reachable() {
-    for (const char *var : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char *v = std::getenv(var);
-        if (v && *v) return true;
-    }
-    return false;
-}
-
 // The progress of the trace on a terminal: one line on stderr, rewritten in place as the
 // streamlines are done and erased once all are (or the plot run ends).
 int progress_width = 0; // the characters of the line on the terminal, 0 for none
@@ -287,7 +278,8 @@ void show_progress(int done, int all) {
 int plot(const batch_options &opt, int argc, char **argv) {
     std::unique_ptr<QApplication> app;
     if (opt.device == device_screen && !QApplication::instance()) {
-        if (!display_reachable()) {
+        // The screen device needs a QApplication, which Qt cannot make without a display.
+        if (!screen_named()) {
             std::fprintf(stderr, "calverin-batch: não há tela para a janela do gráfico "
                                  "(DISPLAY não definido)\n");
             return exit_plot;

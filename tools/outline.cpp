@@ -2,6 +2,7 @@
 // Every check runs on the rounded nodes, the very values the loader will read back.
 #include "outline.h"
 #include "solver/flow.h"
+#include "solver/polygon.h"
 
 #include <algorithm>
 #include <cctype>
@@ -56,46 +57,39 @@ std::string segment_of(const std::vector<contour_node> &nodes, size_t i) {
            std::to_string(a) + " e " + std::to_string(b);
 }
 
-int fail(outline_fault &fault, int status, int line, std::string message) {
-    fault.line = line;
-    fault.message = std::move(message);
-    return status;
-}
-
 // A fault between segments i and j: the message names first the one that comes first in
 // the file, and the line is where the other one starts.
 int fail_pair(outline_fault &fault, const std::vector<contour_node> &nodes, size_t i, size_t j,
               const std::string &before, const std::string &between, const std::string &after) {
     if (segment_ends(nodes, j) < segment_ends(nodes, i)) std::swap(i, j);
     const int line = nodes[i].line > 0 ? segment_ends(nodes, j).first : 0;
-    return fail(fault, outline_err_shape, line,
-                before + segment_of(nodes, i) + between + segment_of(nodes, j) + after);
+    return outline_fail(fault, outline_err_shape, line,
+                        before + segment_of(nodes, i) + between + segment_of(nodes, j) + after);
 }
 
 int check_count(const std::vector<contour_node> &nodes, const char *when, outline_fault &fault) {
     const size_t n = nodes.size();
     if (n < static_cast<size_t>(min_nodes))
-        return fail(fault, outline_err_count, n > 0 ? nodes.back().line : 0,
-                    std::string(when) + "o contorno tem " + std::to_string(n) +
-                        (n == 1 ? " ponto distinto" : " pontos distintos") +
-                        "; são precisos ao menos 3");
+        return outline_fail(fault, outline_err_count, n > 0 ? nodes.back().line : 0,
+                            std::string(when) + "o contorno tem " + std::to_string(n) +
+                                (n == 1 ? " ponto distinto" : " pontos distintos") +
+                                "; são precisos ao menos 3");
     if (n > static_cast<size_t>(max_contour_nodes))
-        return fail(fault, outline_err_count, nodes[max_contour_nodes].line,
-                    "o contorno tem " + std::to_string(n) + " nós; o máximo é " +
-                        std::to_string(max_contour_nodes));
+        return outline_fail(fault, outline_err_count, nodes[max_contour_nodes].line,
+                            "o contorno tem " + std::to_string(n) + " nós; o máximo é " +
+                                std::to_string(max_contour_nodes));
     return outline_ok;
 }
 
-// Twice the signed area, positive when the nodes run counter-clockwise: the sum over the
-// fan of triangles from node 0, whose differences stay small where the coordinates are not.
-double twice_area(const std::vector<contour_node> &nodes) {
-    const contour_node &o = nodes[0];
-    double sum = 0.0;
-    for (size_t i = 1; i + 1 < nodes.size(); i++) {
-        const contour_node &a = nodes[i], &b = nodes[i + 1];
-        sum += (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y);
+// The signed area of the nodes, positive when they run counter-clockwise.
+double area_of(const std::vector<contour_node> &nodes) {
+    std::vector<double> xy;
+    xy.reserve(2 * nodes.size());
+    for (const contour_node &p : nodes) {
+        xy.push_back(p.x);
+        xy.push_back(p.y);
     }
-    return sum;
+    return signed_area(xy);
 }
 
 // Which side of the line a -> b the point c lies on: > 0 left, < 0 right, 0 on it.
@@ -138,10 +132,11 @@ int check_panels(const std::vector<contour_node> &nodes, outline_fault &fault) {
         const double dx = b.x - a.x, dy = b.y - a.y;
         const double len = std::sqrt(dx * dx + dy * dy);
         if (len == 0.0 || !std::isfinite(len))
-            return fail(fault, outline_err_shape, nodes[next(i)].line,
-                        segment_of(nodes, i) +
-                            (len == 0.0 ? " é curto demais para números de precisão dupla"
-                                        : " é longo demais para números de precisão dupla"));
+            return outline_fail(fault, outline_err_shape, nodes[next(i)].line,
+                                segment_of(nodes, i) +
+                                    (len == 0.0
+                                         ? " é curto demais para números de precisão dupla"
+                                         : " é longo demais para números de precisão dupla"));
         mid[i] = {a.x + dx / 2.0, a.y + dy / 2.0, 0};
     }
     // A turn back along the same line: the neighbour overlaps the panel it follows.
@@ -149,8 +144,9 @@ int check_panels(const std::vector<contour_node> &nodes, outline_fault &fault) {
         const contour_node &a = nodes[i], &b = nodes[next(i)], &c = nodes[next(next(i))];
         const double dot = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
         if (orient(a, b, c) == 0 && dot < 0)
-            return fail(fault, outline_err_shape, b.line,
-                        "o contorno volta sobre si mesmo (" + place_of(nodes, next(i)) + ")");
+            return outline_fail(fault, outline_err_shape, b.line,
+                                "o contorno volta sobre si mesmo (" + place_of(nodes, next(i)) +
+                                    ")");
     }
     for (size_t i = 0; i < n; i++) {
         for (size_t j = i + 2; j < n; j++) {
@@ -166,6 +162,12 @@ int check_panels(const std::vector<contour_node> &nodes, outline_fault &fault) {
 }
 
 } // namespace
+
+int outline_fail(outline_fault &fault, int status, int line, std::string message) {
+    fault.line = line;
+    fault.message = std::move(message);
+    return status;
+}
 
 double round_written(double v) {
     char text[40];
@@ -191,8 +193,8 @@ int finish_outline(std::vector<contour_node> &nodes, const outline_fit &fit, out
         p.x = (p.x - cx) * fit.scale;
         p.y = (p.y - cy) * fit.scale;
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return fail(fault, outline_err_shape, p.line,
-                        "a escala leva as coordenadas além do maior número representável");
+            return outline_fail(fault, outline_err_shape, p.line,
+                                "a escala leva as coordenadas além do maior número representável");
         size = std::max(size, std::max(std::fabs(p.x), std::fabs(p.y)));
     }
     // The text keeps nine digits, so a coordinate below noise_floor times the outline's
@@ -209,7 +211,7 @@ int finish_outline(std::vector<contour_node> &nodes, const outline_fit &fit, out
         return status;
 
     // Clockwise with node 0 kept in front (the trailing edge of an airfoil).
-    if (twice_area(nodes) > 0) std::reverse(nodes.begin() + 1, nodes.end());
+    if (area_of(nodes) > 0) std::reverse(nodes.begin() + 1, nodes.end());
     return check_panels(nodes, fault);
 }
 

@@ -25,6 +25,10 @@ struct outline_fault {
     std::string message;
 };
 
+// outline_fail: sets fault to (line, message) and returns status, so that a failing call
+// of the outline or airfoil code can end with `return outline_fail(...)`.
+int outline_fail(outline_fault &fault, int status, int line, std::string message);
+
 constexpr int outline_ok = 0;
 constexpr int outline_err_count = -1; // fewer than 3 or more than max_contour_nodes nodes
 constexpr int outline_err_shape = -2; // the outline crosses or touches itself, or is

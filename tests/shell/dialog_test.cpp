@@ -428,7 +428,7 @@ TEST_F(dialog_test, unusable_file_is_shown_and_the_earlier_contour_stays) {
 }
 
 // A contour that loads but is odd is told in a warning box after the load, and stays
-// loaded; a plain one brings no box.
+// loaded; a plain one brings no box, nor does a small one far from the origin.
 TEST_F(dialog_test, odd_contours_are_warned_about_after_the_load) {
     const struct {
         const char *name, *text, *words;
@@ -443,10 +443,6 @@ TEST_F(dialog_test, odd_contours_are_warned_about_after_the_load) {
          "Matrix: 5 by 2\nrow 0: 0 10\nrow 1: -6 -8\nrow 2: 9 3\nrow 3: -9 3\nrow 4: 6 -8\n",
          "O contorno foi carregado, com avisos:\n• os nós correm no sentido anti-horário; o "
          "escoamento será resolvido dentro do corpo\n• o contorno cruza a si mesmo:"},
-        {"longe.mt",
-         "Matrix: 4 by 2\nrow 0: 1e160 1e160\nrow 1: 1e160 1.0000000001e160\n"
-         "row 2: 1.0000000001e160 1.0000000001e160\nrow 3: 1.0000000001e160 1e160\n",
-         "\n• a área do contorno não pode ser calculada em ponto flutuante"},
     };
     run([&](HWND dialog) {
         for (const auto &c : cases) {
@@ -469,6 +465,14 @@ TEST_F(dialog_test, odd_contours_are_warned_about_after_the_load) {
         }
         no_message_during([&] { choose(dialog, circle); });
         EXPECT_EQ(flow_node_count(), 48);
+        // A small square far from the origin: its area and sense are computed, no box.
+        no_message_during([&] {
+            choose(dialog,
+                   write_file("longe.mt", "Matrix: 4 by 2\nrow 0: 1e160 1e160\nrow 1: 1e160 "
+                                          "1.0000000001e160\nrow 2: 1.0000000001e160 "
+                                          "1.0000000001e160\nrow 3: 1.0000000001e160 1e160\n"));
+        });
+        EXPECT_EQ(flow_node_count(), 4);
     });
 }
 

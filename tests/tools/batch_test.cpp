@@ -220,7 +220,7 @@ TEST_F(batch_tool, zero_free_stream_is_a_bad_argument) {
 }
 
 // Warnings on stderr about a contour that still loads: its sense, an outline that
-// crosses itself, an area that cannot be computed (and the summary says so).
+// crosses itself; a contour far from the origin whose area floating point still computes.
 TEST_F(batch_tool, odd_contours_load_with_a_warning) {
     const struct {
         const char *name, *text, *warning, *summary;
@@ -238,11 +238,6 @@ TEST_F(batch_tool, odd_contours_load_with_a_warning) {
          "aviso: os nós correm no sentido anti-horário; o escoamento será resolvido dentro do "
          "corpo\n",
          "área 1, sentido anti-horário"},
-        {"far.mt",
-         "Matrix: 4 by 2\nrow 0: 1e160 1e160\nrow 1: 1e160 1.0000000001e160\n"
-         "row 2: 1.0000000001e160 1.0000000001e160\nrow 3: 1.0000000001e160 1e160\n",
-         "aviso: a área do contorno não pode ser calculada em ponto flutuante",
-         "área incalculável, sentido desconhecido"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,6 +249,16 @@ TEST_F(batch_tool, odd_contours_load_with_a_warning) {
         EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
     }
+    // A small square far from the origin: its area is computed about its first node, so
+    // it has both a size and a sense, and no warning.
+    const tool_result far =
+        run_tool(batch, {write("far.mt",
+                               "Matrix: 4 by 2\nrow 0: 1e160 1e160\nrow 1: 1e160 1.0000000001e160\n"
+                               "row 2: 1.0000000001e160 1.0000000001e160\n"
+                               "row 3: 1.0000000001e160 1e160\n")});
+    EXPECT_EQ(far.status, 0) << far.err;
+    EXPECT_EQ(far.err, "");
+    EXPECT_NE(far.out.find("área 1e+300, sentido horário"), std::string::npos) << far.out;
 }
 
 } // namespace
