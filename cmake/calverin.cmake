@@ -21,6 +21,7 @@ function(calverin_add_test name)
     add_executable(${name} ${T_SOURCES})
     calverin_defaults(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}) # for tests/scratch.h
     target_compile_definitions(${name} PRIVATE
         CALVERIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         CALVERIN_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -183,7 +183,7 @@ TEST_F(display, title_that_is_not_utf8) {
 
 // The body is the closed outline of every node, as floats; the segments follow it.
 TEST_F(display, body_of_1000_nodes_and_segments) {
-    const node_list nodes = circle_nodes(1000, 25.0);
+    const node_list nodes = polygon_nodes(1000, 25.0);
     solve(write_contour("mil.mt", nodes));
     const display_list &d = run(device_pdf);
     const auto body =

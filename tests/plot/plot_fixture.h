@@ -1,33 +1,15 @@
 // plot_fixture.h -- shared pieces of the picture tests: a scratch folder as the current
-// directory, contours, and the uniform field.
+// directory, solved contours, and the uniform field.
 #pragma once
 
 #include "plot/plot.h"
 #include "solver/flow.h"
+#include "tests/scratch.h"
 
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
-#include <utility>
-#include <vector>
-
-using node_list = std::vector<std::pair<double, double>>;
-
-// The nodes of a regular polygon of n nodes and radius r about the origin, clockwise.
-inline node_list circle_nodes(int n, double r) {
-    node_list nodes;
-    for (int i = 0; i < n; i++) {
-        const double a = -2.0 * 3.14159265358979323846 * i / n;
-        nodes.emplace_back(r * std::cos(a), r * std::sin(a));
-    }
-    return nodes;
-}
 
 // Whether two segments are the same, bit for bit.
 inline bool same_segment(const plot_segment &a, const plot_segment &b) {
@@ -40,15 +22,8 @@ class plot_test_base : public ::testing::Test {
   protected:
     void SetUp() override {
         flow_reset();
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("calverin_plot_") + info->test_suite_name() + "_" +
-                           info->name() + "_" + std::to_string(::getpid());
-        for (char &c : name)
-            if (c == '/') c = '_';
         home_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = make_scratch_folder("calverin_plot_");
         std::filesystem::current_path(dir_);
     }
     void TearDown() override {
@@ -59,16 +34,7 @@ class plot_test_base : public ::testing::Test {
 
     // A contour file in Meschach's matrix text form, in the scratch folder.
     std::string write_contour(const std::string &name, const node_list &nodes) {
-        std::string text = "Matrix: " + std::to_string(nodes.size()) + " by 2\n";
-        char row[128];
-        for (size_t i = 0; i < nodes.size(); i++) {
-            std::snprintf(row, sizeof row, "row %zu: %.17g %.17g\n", i, nodes[i].first,
-                          nodes[i].second);
-            text += row;
-        }
-        const auto path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path.string();
+        return write_scratch_file(dir_, name, matrix_text(nodes));
     }
 
     // Loads and solves a contour for free stream (vx, 0); fails the test otherwise.

@@ -27,7 +27,7 @@ class plot_files : public plot_test_base {
     // A contour in a folder whose name needs every kind of care in the title.
     std::string accented_contour() {
         std::filesystem::create_directories(dir_ / "perfis ação #1");
-        return write_contour("perfis ação #1/círculo é.mt", circle_nodes(48, 25.0));
+        return write_contour("perfis ação #1/círculo é.mt", polygon_nodes(48, 25.0));
     }
 };
 
@@ -95,7 +95,7 @@ TEST_F(plot_files, svg_is_the_postscript_page) {
 // crosses the axis system's top and bottom: none of it may show outside, where only
 // the title block and the page frame are.
 TEST_F(plot_files, png_render_is_cut_at_the_axis_system) {
-    solve(write_contour("big.mt", circle_nodes(48, 200.0)));
+    solve(write_contour("big.mt", polygon_nodes(48, 200.0)));
     const plot_result run = plot_run(device_png, "big.mt", "picture.png");
     ASSERT_EQ(run.status, plot_ok) << run.error;
     EXPECT_EQ(run.output, "picture.png");

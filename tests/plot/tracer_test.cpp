@@ -250,7 +250,7 @@ TEST_F(tracer, stagnation_streamline_is_ended) {
 // 1000 nodes, wide enough that the streamlines first run some way left of the window,
 // each ends on its way left: none ever moves right of its seed.
 TEST_F(tracer, negative_vx_streamlines_end) {
-    solve(write_contour("wide.mt", circle_nodes(1000, 60.0)), -1.0);
+    solve(write_contour("wide.mt", polygon_nodes(1000, 60.0)), -1.0);
     for (float scale : {0.8f, 1.0f, 1.2807f}) {
         const auto segments = trace(scale);
         const streamlines lines = by_streamline(segments);
@@ -379,7 +379,7 @@ class sameness : public tracer, public ::testing::WithParamInterface<sameness_ca
             solve_sample("naca2412.mt", vx);
             break;
         case 2: { // a body off the axis, so no streamline is symmetric to another
-            node_list nodes = circle_nodes(37, 18.0);
+            node_list nodes = polygon_nodes(37, 18.0);
             for (auto &[x, y] : nodes) {
                 x = 1.6 * x + 31.0;
                 y = y - 23.5;
@@ -388,16 +388,16 @@ class sameness : public tracer, public ::testing::WithParamInterface<sameness_ca
             break;
         }
         case 3:
-            solve(write_contour("big.mt", circle_nodes(1000, 40.0)), vx);
+            solve(write_contour("big.mt", polygon_nodes(1000, 40.0)), vx);
             break;
         case 5: { // far upstream: streamlines of a negative Vx run 2000 units left
-            node_list nodes = circle_nodes(8, 25.0);
+            node_list nodes = polygon_nodes(8, 25.0);
             for (auto &node : nodes) node.first -= 2000.0;
             solve(write_contour("far.mt", nodes), vx);
             break;
         }
         case 6: { // counter-clockwise: the flow solved inside the body, long streamlines
-            node_list nodes = circle_nodes(12, 80.0);
+            node_list nodes = polygon_nodes(12, 80.0);
             std::reverse(nodes.begin(), nodes.end());
             solve(write_contour("ccw.mt", nodes), vx);
             break;

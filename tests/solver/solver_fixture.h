@@ -2,6 +2,7 @@
 #pragma once
 
 #include "solver/flow.h"
+#include "tests/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -11,27 +12,14 @@
 #include <cstdlib>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <utility>
-#include <vector>
-
-using node_list = std::vector<std::pair<double, double>>;
 
 // A fresh scratch folder per test and a clean flow_model before and after.
 class solver_test : public ::testing::Test {
   protected:
     void SetUp() override {
         flow_reset();
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char &c : name)
-            if (c == '/') c = '_';
-        // The process number too: other checkouts on the machine run the same tests.
-        dir_ = std::filesystem::temp_directory_path() /
-               ("calverin_" + name + "_" + std::to_string(getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = make_scratch_folder("calverin_solver_");
     }
     void TearDown() override {
         flow_reset();
@@ -40,21 +28,12 @@ class solver_test : public ::testing::Test {
 
     // Writes text to a file of the scratch folder and returns its path.
     std::string write_file(const std::string &name, const std::string &text) {
-        const auto path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path.string();
+        return write_scratch_file(dir_, name, text);
     }
 
     // A contour file in the form Meschach's own matrix output writes.
     std::string write_contour(const std::string &name, const node_list &nodes) {
-        std::string text = "Matrix: " + std::to_string(nodes.size()) + " by 2\n";
-        char row[128];
-        for (size_t i = 0; i < nodes.size(); i++) {
-            std::snprintf(row, sizeof row, "row %zu: %.17g %.17g \n", i, nodes[i].first,
-                          nodes[i].second);
-            text += row;
-        }
-        return write_file(name, text);
+        return write_file(name, matrix_text(nodes));
     }
 
     std::filesystem::path dir_;
@@ -83,13 +62,3 @@ inline void fail_exit_inside_a_test() {
 // The test runner is made first, so that it is still there when the trap runs.
 inline const int exit_trap =
     (::testing::UnitTest::GetInstance(), std::atexit(fail_exit_inside_a_test));
-
-// The nodes of a regular polygon of n nodes and radius r about (cx, cy), clockwise.
-inline node_list polygon_nodes(int n, double r, double cx = 0.0, double cy = 0.0) {
-    node_list nodes;
-    for (int i = 0; i < n; i++) {
-        const double a = -2.0 * 3.14159265358979323846 * i / n;
-        nodes.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
-    }
-    return nodes;
-}

@@ -1,6 +1,7 @@
 // batch_plot_test.cpp -- calverin-batch --device: files and their names, the segments as
 // CSV, and the failures of a plot run.
 #include "run_tool.h"
+#include "tests/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,7 @@ const std::string samples = std::string(CALVERIN_SOURCE_DIR) + "/samples/";
 
 class batch_plot : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("calverin_batch_plot_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = make_scratch_folder("calverin_batch_plot_"); }
     void TearDown() override { std::filesystem::remove_all(dir_); }
     tool_result run(const std::vector<std::string> &args) { return run_tool(batch, args, dir_); }
     std::filesystem::path dir_;

@@ -1,5 +1,6 @@
 // batch_test.cpp -- calverin-batch: summary, strengths, velocities, errors and exit codes.
 #include "run_tool.h"
+#include "tests/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,10 @@ const std::string batch = CALVERIN_BATCH;
 
 class batch_tool : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("calverin_batch_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = make_scratch_folder("calverin_batch_"); }
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string write(const std::string &name, const std::string &text) {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-        return (dir_ / name).string();
+        return write_scratch_file(dir_, name, text);
     }
     std::filesystem::path dir_;
 };

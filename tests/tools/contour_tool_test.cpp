@@ -2,6 +2,7 @@
 // the nodes it made, clockwise; bad input and bad arguments write nothing.
 #include "run_tool.h"
 #include "solver/flow.h"
+#include "tests/scratch.h"
 #include "tools/airfoil.h"
 #include "tools/outline.h"
 
@@ -26,13 +27,7 @@ class contour_tool_test : public ::testing::Test {
   protected:
     void SetUp() override {
         flow_reset();
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char &c : name)
-            if (c == '/') c = '_';
-        dir_ = std::filesystem::temp_directory_path() /
-               ("calverin_contour_" + name + "_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = make_scratch_folder("calverin_contour_");
     }
     void TearDown() override {
         flow_reset();
@@ -40,8 +35,7 @@ class contour_tool_test : public ::testing::Test {
     }
     std::string path(const std::string &name) const { return (dir_ / name).string(); }
     std::string write(const std::string &name, const std::string &text) {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-        return path(name);
+        return write_scratch_file(dir_, name, text);
     }
     std::vector<std::string> files() const {
         std::vector<std::string> names;
