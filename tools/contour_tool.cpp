@@ -1,4 +1,4 @@
-// contour.cpp -- calverin-contour: contour files from NACA digits, airfoil files, ellipses.
+// contour_tool.cpp -- calverin-contour: contour files from NACA digits, airfoil files, ellipses.
 // Exit status 0 written, 1 no usable contour or a failed write (nothing written), 2 usage.
 #include "airfoil.h"
 #include "calverin_version.h"

@@ -1,4 +1,4 @@
-// batch.cpp -- calverin-batch: one contour, solved and reported or plotted without the dialog.
+// batch_tool.cpp -- calverin-batch: one contour, solved and reported or plotted without the dialog.
 // Exit status: 0 done, 1 the contour cannot be read or used, 2 bad arguments, 3 the
 // picture cannot be made, 4 standard output cannot be written.
 #include "calverin_version.h"

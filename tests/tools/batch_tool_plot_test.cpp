@@ -1,4 +1,4 @@
-// batch_plot_test.cpp -- calverin-batch --device: files and their names, the segments as
+// batch_tool_plot_test.cpp -- calverin-batch --device: files and their names, the segments as
 // CSV, and the failures of a plot run.
 #include "run_tool.h"
 #include "tests/scratch.h"

@@ -1,4 +1,4 @@
-// batch_test.cpp -- calverin-batch: summary, strengths, velocities, errors and exit codes.
+// batch_tool_test.cpp -- calverin-batch: summary, strengths, velocities, errors and exit codes.
 #include "run_tool.h"
 #include "tests/scratch.h"
 
