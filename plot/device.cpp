@@ -3,16 +3,27 @@
 
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
-constexpr bool codes_are_indices() {
-    int code = 0;
-    for (const device_record &d : device_table)
-        if (d.code != code++) return false;
+// A new row must not hide an old one: codes are the indices, and no two devices share a
+// name, a keyword or a dialog choice.
+constexpr bool table_is_sound() {
+    constexpr size_t count = std::size(device_table);
+    for (size_t i = 0; i < count; i++) {
+        const device_record &a = device_table[i];
+        if (a.code != static_cast<int>(i)) return false;
+        for (size_t j = i + 1; j < count; j++) {
+            const device_record &b = device_table[j];
+            if (std::string_view(a.name) == b.name || std::string_view(a.keyword) == b.keyword ||
+                (a.dialog_choice >= 0 && a.dialog_choice == b.dialog_choice))
+                return false;
+        }
+    }
     return true;
 }
-static_assert(codes_are_indices(), "device codes are the indices of device_table");
+static_assert(table_is_sound(), "device codes are the indices of device_table, names unique");
 
 bool same_text(const char *a, const char *b) {
     return b && std::strcmp(a, b) == 0;

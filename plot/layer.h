@@ -31,8 +31,7 @@ int disini(std::string &error);
 
 // pagera: a line frame along the border of the page.
 void pagera();
-// hwfont: every text in the device's own font (Times New Roman on the screen, Times
-// elsewhere).
+// hwfont: every text in the device's own font (its font in device.h).
 void hwfont();
 // axspos / axslen: lower-left corner and lengths of the axis system, in page units.
 void axspos(int x, int y);

@@ -41,18 +41,18 @@ struct reference_run {
 
 reference_run reference_trace(float scale) {
     reference_run run;
-    const double s = scale;
+    const plot_window w = window_for_scale(scale);
     auto d = [](float f) { return static_cast<double>(f); };
     long k = 0;
     int line = 0;
-    float y0 = static_cast<float>(-90.0 / s);
-    while (d(y0) < 90.0 / s) {
-        float y = y0, x = static_cast<float>(-150.0 / s);
+    float y0 = w.y_from;
+    while (d(y0) < w.half_height) {
+        float y = y0, x = w.x_from;
         float p0x = x, p0y = y;
-        while (d(x) < 150.0 / s) {
+        while (d(x) < w.half_width) {
             field_velocity(x, y);
             const double vx = flow_model.field_vel->ve[0], vy = flow_model.field_vel->ve[1];
-            if (k % 128 == 0) {
+            if (k % trace_draw_interval == 0) {
                 const float p1x = static_cast<float>(d(x) + vx),
                             p1y = static_cast<float>(d(y) + vy);
                 run.segments.push_back({line, p0x, p0y, p1x, p1y});
@@ -60,8 +60,8 @@ reference_run reference_trace(float scale) {
                 p0y = p1y;
             }
             k = k + 1;
-            const float nx = static_cast<float>(d(x) + vx / 32.0);
-            const float ny = static_cast<float>(d(y) + vy / 32.0);
+            const float nx = static_cast<float>(d(x) + vx / trace_step_divisor);
+            const float ny = static_cast<float>(d(y) + vy / trace_step_divisor);
             if (nx == x && ny == y) {
                 run.stuck = line;
                 return run;
@@ -69,7 +69,7 @@ reference_run reference_trace(float scale) {
             x = nx;
             y = ny;
         }
-        y0 = static_cast<float>(d(y0) + 10.0);
+        y0 = static_cast<float>(d(y0) + trace_seed_spacing);
         line++;
     }
     return run;
