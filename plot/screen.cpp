@@ -28,9 +28,9 @@ namespace {
 const char window_caption[] = "DISLIN 1 / Click MB2 to continue ...";
 
 // The one widget of the screen device: repaints the list, ends the loop when dismissed.
-class plot_window final : public QWidget {
+class screen_window final : public QWidget {
   public:
-    plot_window(const display_list &d, const device_record &dev, QEventLoop &loop)
+    screen_window(const display_list &d, const device_record &dev, QEventLoop &loop)
         : list_(d), device_(dev), loop_(loop) {
         setWindowTitle(QString::fromUtf8(window_caption));
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -128,7 +128,7 @@ int screen_check(std::string &error) {
 int screen_show(const display_list &d, const device_record &dev, std::string &error) {
     if (int status = screen_check(error); status != plot_ok) return status;
     QEventLoop loop;
-    plot_window window(d, dev, loop);
+    screen_window window(d, dev, loop);
     window.place();
     window.show();
     loop.exec();
