@@ -1,6 +1,8 @@
-// solver_bench.cpp -- the cost of the load and its warnings, the solve, one velocity.
+// solver_bench.cpp -- the cost of the load and its warnings, the solve, one velocity and
+// the surface flow.
 #include "solver/flow.h"
 #include "solver/lanes.h"
+#include "solver/surface.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +83,20 @@ void bm_field_velocity(benchmark::State &state) {
     flow_reset();
 }
 BENCHMARK(bm_field_velocity)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The flow along the whole body: n - 1 source terms at each of the n control points.
+void bm_surface_flow(benchmark::State &state) {
+    load_circle(static_cast<int>(state.range(0)));
+    set_free_stream(1.0, 0.0);
+    surface_values s;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(surface_flow(s));
+        benchmark::DoNotOptimize(s.cp.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0)); // control points
+    flow_reset();
+}
+BENCHMARK(bm_surface_flow)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // One call of a vector kernel of `width` lanes for `count` points, n = 1000.
 void bm_field_lanes(benchmark::State &state) {
