@@ -1,0 +1,196 @@
+// cp_plot.cpp -- the Cp picture: axis system from the data, the two surfaces as curves.
+// Drawn through the plotting layer, so file names, creation and failures are the flow's.
+//
+// Design note. The contour is split at its nodes of least and greatest x into two chains of
+// panels, each drawn as one curve through its panels' control points. The vertical axis
+// runs from the largest Cp at the bottom to the smallest at the top (graf takes the window
+// reversed), so suction is drawn upwards. The lower surface is dashed: its dashes are cut
+// by length on the page, so that they look alike whatever the scales of the two axes.
+#include "cp_plot.h"
+#include "layer.h"
+#include "solver/flow.h"
+#include "solver/surface.h"
+
+#include <cmath>
+#include <exception>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int axis_x = 320, axis_y = 1800; // lower-left corner, page units
+constexpr int axis_length_x = 2500, axis_length_y = 1500;
+constexpr int most_steps = 12;                // label steps along an axis at most
+constexpr double axis_margin = 0.04;          // of the values' range, clear at either end
+constexpr double dash_on = 40, dash_off = 25; // page units
+const char legend[] = "superfície superior: linha cheia; superfície inferior: tracejada";
+
+plot_result failed(int status, std::string message) {
+    plot_result r;
+    r.status = status;
+    r.error = std::move(message);
+    return r;
+}
+
+// A layer run that stopped between disini and disfin, whatever way the run ends.
+struct layer_scope {
+    ~layer_scope() { layer_abandon(); }
+};
+
+// An axis for values from lo to hi: the values and a margin on each side, with labels at
+// the multiples of a step of 1, 2, 2.5 or 5 times a power of ten, the smallest step that
+// leaves at most most_steps steps along the axis.
+struct axis_scale {
+    double from, to; // the window
+    double first;    // the first label
+    double step;
+    int digits; // labdig's decimals, -1 for whole numbers
+    int ticks;  // parts of a step
+};
+
+axis_scale round_scale(double lo, double hi) {
+    const double margin = hi > lo ? axis_margin * (hi - lo) : 1;
+    const double from = lo - margin, to = hi + margin;
+    const double mantissas[] = {1, 2, 2.5, 5};
+    double power = std::pow(10.0, std::floor(std::log10((to - from) / most_steps)));
+    for (;; power *= 10)
+        for (double m : mantissas) {
+            const double step = m * power;
+            if ((to - from) / step > most_steps) continue;
+            int digits = 0;
+            while (digits < 6 && std::fabs(step * std::pow(10.0, digits) -
+                                           std::round(step * std::pow(10.0, digits))) > 1e-6)
+                digits++;
+            return {
+                from,          to, std::ceil(from / step) * step, step, digits == 0 ? -1 : digits,
+                m == 2 ? 4 : 5};
+        }
+}
+
+// The control points of the panels from first on, count of them, around the contour.
+void chain(const surface_values &s, int first, int count, std::vector<float> &x,
+           std::vector<float> &y) {
+    const int n = flow_node_count();
+    x.clear();
+    y.clear();
+    for (int k = 0; k < count; k++) {
+        const int i = (first + k) % n;
+        x.push_back(static_cast<float>(flow_model.control_points->me[i][0]));
+        y.push_back(static_cast<float>(s.cp[static_cast<size_t>(i)]));
+    }
+}
+
+// The polyline as dashes dash_on long with gaps dash_off long, measured on the page, where
+// a plane unit is page_x page units along x and page_y along y.
+void dashed_curve(const std::vector<float> &x, const std::vector<float> &y, double page_x,
+                  double page_y) {
+    std::vector<float> dash_x, dash_y;
+    auto flush = [&] {
+        if (dash_x.size() >= 2)
+            curve(dash_x.data(), dash_y.data(), static_cast<int>(dash_x.size()));
+        dash_x.clear();
+        dash_y.clear();
+    };
+    double phase = 0; // along the pattern: on while below dash_on
+    for (size_t k = 0; k + 1 < x.size(); k++) {
+        const double x0 = x[k], x1 = x[k + 1], y0 = y[k], y1 = y[k + 1];
+        const double length = std::hypot((x1 - x0) * page_x, (y1 - y0) * page_y);
+        auto at = [&](double s) {
+            const double t = length > 0 ? s / length : 0;
+            dash_x.push_back(static_cast<float>(x0 + t * (x1 - x0)));
+            dash_y.push_back(static_cast<float>(y0 + t * (y1 - y0)));
+        };
+        double s = 0;
+        for (;;) {
+            const bool on = phase < dash_on;
+            if (on && dash_x.empty()) at(s);
+            const double left = (on ? dash_on : dash_on + dash_off) - phase;
+            if (s + left > length) {
+                phase += length - s;
+                if (on) at(length);
+                break;
+            }
+            s += left;
+            phase = on ? dash_on : 0;
+            if (on) {
+                at(s);
+                flush();
+            }
+        }
+    }
+    flush();
+}
+
+// The run itself; memory running out throws.
+plot_result run(int output_device, const char *path, const char *output_path) {
+    const device_record *device = device_of(output_device);
+    if (!device)
+        return failed(plot_err_device,
+                      "dispositivo de saída desconhecido: " + std::to_string(output_device));
+    surface_values s;
+    if (surface_flow(s) != flow_ok)
+        return failed(plot_err_unsolved, "não há escoamento resolvido para o contorno carregado");
+    const int n = flow_node_count();
+    int least = 0, greatest = 0;
+    double cp_lo = HUGE_VAL, cp_hi = -HUGE_VAL, x_lo = HUGE_VAL, x_hi = -HUGE_VAL;
+    for (int i = 0; i < n; i++) {
+        const double cp = s.cp[static_cast<size_t>(i)];
+        if (!std::isfinite(cp))
+            return failed(plot_err_unsolved,
+                          "o Cp do painel " + std::to_string(i) + " não é um número finito");
+        cp_lo = std::fmin(cp_lo, cp);
+        cp_hi = std::fmax(cp_hi, cp);
+        x_lo = std::fmin(x_lo, flow_model.control_points->me[i][0]);
+        x_hi = std::fmax(x_hi, flow_model.control_points->me[i][0]);
+        if (flow_model.nodes->me[i][0] < flow_model.nodes->me[least][0]) least = i;
+        if (flow_model.nodes->me[i][0] > flow_model.nodes->me[greatest][0]) greatest = i;
+    }
+    // Clockwise, the panels from the node of least x to that of greatest x run over the top.
+    const int forward = (greatest - least + n) % n;
+    std::vector<float> upper_x, upper_y, lower_x, lower_y;
+    const bool clockwise = flow_signed_area() <= 0;
+    chain(s, least, forward, clockwise ? upper_x : lower_x, clockwise ? upper_y : lower_y);
+    chain(s, greatest, n - forward, clockwise ? lower_x : upper_x, clockwise ? lower_y : upper_y);
+
+    // The margins keep the ends of the curves, a stagnation point among them, off the frame.
+    const axis_scale sx = round_scale(x_lo, x_hi);
+    const axis_scale sy = round_scale(cp_lo, cp_hi);
+
+    plot_result r;
+    layer_scope scope;
+    metafl(device->keyword);
+    if (output_path) setfil(output_path);
+    if (int status = disini(r.error); status != plot_ok) return failed(status, r.error);
+    pagera();
+    hwfont();
+    axspos(axis_x, axis_y);
+    axslen(axis_length_x, axis_length_y);
+    name("Eixo X", "x");
+    name("Cp", "y");
+    labdig(sx.digits, "x");
+    labdig(sy.digits, "y");
+    ticks(sx.ticks, "x");
+    ticks(sy.ticks, "y");
+    titlin(path ? path : "", 3);
+    titlin(legend, 4);
+    graf(static_cast<float>(sx.from), static_cast<float>(sx.to), static_cast<float>(sx.first),
+         static_cast<float>(sx.step), static_cast<float>(sy.to), static_cast<float>(sy.from),
+         static_cast<float>(sy.first), static_cast<float>(sy.step));
+    title();
+    curve(upper_x.data(), upper_y.data(), static_cast<int>(upper_x.size()));
+    dashed_curve(lower_x, lower_y, axis_length_x / (sx.to - sx.from),
+                 axis_length_y / (sy.to - sy.from));
+    if (int status = disfin(r.display, r.output, r.error); status != plot_ok)
+        return failed(status, r.error);
+    return r;
+}
+
+} // namespace
+
+plot_result plot_cp(int output_device, const char *path, const char *output_path) {
+    try {
+        return run(output_device, path, output_path);
+    } catch (const std::bad_alloc &) {
+        return failed(plot_err_memory, "memória insuficiente para o desenho");
+    }
+}

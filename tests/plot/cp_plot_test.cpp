@@ -1,0 +1,163 @@
+// cp_plot_test.cpp -- the Cp picture: its axes, the two surfaces, the dashes, its files and
+// the failures it reports.
+#include "plot/cp_plot.h"
+#include "plot_fixture.h"
+#include "solver/surface.h"
+
+#include <algorithm>
+
+namespace {
+
+class cp_picture : public plot_test_base {
+  protected:
+    // Solves nodes for the unit stream at angle alpha and draws the Cp picture as SVG.
+    const display_list &draw(const node_list &nodes, double alpha = 0) {
+        const std::string path = write_contour("c.mt", nodes);
+        EXPECT_EQ(load_contour(path.c_str()), flow_ok);
+        EXPECT_EQ(set_free_stream(std::cos(alpha), std::sin(alpha)), flow_ok);
+        EXPECT_EQ(surface_flow(s_), flow_ok);
+        r_ = plot_cp(device_svg, "c.mt");
+        EXPECT_EQ(r_.status, plot_ok) << r_.error;
+        return r_.display;
+    }
+    // The plane lines of the list: the curves of the picture.
+    static std::vector<display_line> curves(const display_list &d) {
+        std::vector<display_line> out;
+        for (const display_line &l : d.lines)
+            if (l.plane) out.push_back(l);
+        return out;
+    }
+    // (x, Cp) of the panels whose control point lies above (or below) y = 0, by x.
+    std::vector<std::pair<double, double>> surface_points(bool above) const {
+        std::vector<std::pair<double, double>> out;
+        for (int i = 0; i < flow_node_count(); i++)
+            if ((flow_model.control_points->me[i][1] > 0) == above)
+                out.emplace_back(static_cast<float>(flow_model.control_points->me[i][0]),
+                                 static_cast<float>(s_.cp[static_cast<size_t>(i)]));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    surface_values s_;
+    plot_result r_;
+};
+
+std::vector<std::string> texts_of(const display_list &d) {
+    std::vector<std::string> out;
+    for (const display_text &t : d.texts) out.push_back(t.text);
+    return out;
+}
+
+bool has(const std::vector<std::string> &v, const std::string &s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+// On a circle, Cp runs from about -3 to 1: negative Cp upwards, labels every 0.5 with one
+// decimal, x labels every 5 in whole numbers, a margin between the values and the frame.
+TEST_F(cp_picture, axes_from_the_data_with_round_labels) {
+    const display_list &d = draw(polygon_nodes(48, 25.0));
+    ASSERT_TRUE(d.has_axes);
+    EXPECT_EQ(d.axes.length_x, 2500);
+    EXPECT_EQ(d.axes.length_y, 1500);
+    const double cp_lo = *std::min_element(s_.cp.begin(), s_.cp.end());
+    const double cp_hi = *std::max_element(s_.cp.begin(), s_.cp.end());
+    const double bottom = d.axes.y_from, top = d.axes.y_to;
+    EXPECT_GT(bottom, cp_hi); // the largest Cp at the bottom, the smallest at the top
+    EXPECT_LT(top, cp_lo);
+    EXPECT_LT(bottom - cp_hi, 0.1 * (cp_hi - cp_lo));
+    EXPECT_LT(cp_lo - top, 0.1 * (cp_hi - cp_lo));
+    EXPECT_LT(d.axes.x_from, -24.0);
+    EXPECT_GT(d.axes.x_from, -27.0);
+    const std::vector<std::string> t = texts_of(d);
+    for (const char *label : {"-3.0", "-2.5", "-0.5", "0.0", "0.5", "1.0", "-25", "-5", "0", "25",
+                              "Cp", "Eixo X", "c.mt"})
+        EXPECT_TRUE(has(t, label)) << label;
+    EXPECT_FALSE(has(t, "-3.5"));
+    EXPECT_FALSE(has(t, "1.5"));
+    // Suction on top: the smallest Cp is drawn nearest the page's top.
+    double top_x = 0, top_y = 0, bottom_x = 0, bottom_y = 0;
+    page_of_plane(d, 0, cp_lo, top_x, top_y);
+    page_of_plane(d, 0, cp_hi, bottom_x, bottom_y);
+    EXPECT_LT(top_y, bottom_y);
+}
+
+// The upper surface is one full curve through the control points above the split, from
+// the node of least x to that of greatest x; the lower one is dashed, every dash on it.
+TEST_F(cp_picture, two_surfaces_the_lower_dashed) {
+    for (const bool clockwise : {true, false}) {
+        SCOPED_TRACE(clockwise ? "clockwise" : "counter-clockwise");
+        node_list nodes = polygon_nodes(40, 25.0);
+        if (!clockwise) std::reverse(nodes.begin(), nodes.end());
+        // At incidence the two surfaces differ.
+        const std::vector<display_line> c = curves(draw(nodes, 0.3));
+        ASSERT_GT(c.size(), 3u);
+        std::vector<std::pair<double, double>> upper;
+        for (size_t k = 0; k < c[0].x.size(); k++) upper.emplace_back(c[0].x[k], c[0].y[k]);
+        std::sort(upper.begin(), upper.end());
+        EXPECT_EQ(upper, surface_points(true));
+        // Every dash lies on the polyline of the lower surface.
+        const std::vector<std::pair<double, double>> lower = surface_points(false);
+        for (size_t l = 1; l < c.size(); l++)
+            for (size_t k = 0; k < c[l].x.size(); k++) {
+                const double x = c[l].x[k], y = c[l].y[k];
+                ASSERT_GE(x, lower.front().first);
+                ASSERT_LE(x, lower.back().first);
+                size_t j = 0;
+                while (j + 2 < lower.size() && lower[j + 1].first < x) j++;
+                const auto &[x0, y0] = lower[j];
+                const auto &[x1, y1] = lower[j + 1];
+                EXPECT_NEAR(y, y0 + (x - x0) / (x1 - x0) * (y1 - y0), 1e-4) << x;
+            }
+    }
+}
+
+// Dashes keep one length on the page, whatever the scale of each axis.
+TEST_F(cp_picture, dashes_are_alike_on_the_page) {
+    const display_list &d = draw(polygon_nodes(200, 25.0), 0.3);
+    const std::vector<display_line> c = curves(d);
+    ASSERT_GT(c.size(), 20u);
+    for (size_t l = 1; l + 1 < c.size(); l++) {
+        double length = 0;
+        for (size_t k = 0; k + 1 < c[l].x.size(); k++) {
+            double ax, ay, bx, by;
+            page_of_plane(d, c[l].x[k], c[l].y[k], ax, ay);
+            page_of_plane(d, c[l].x[k + 1], c[l].y[k + 1], bx, by);
+            length += std::hypot(bx - ax, by - ay);
+        }
+        EXPECT_NEAR(length, 40.0, 0.5) << l;
+    }
+}
+
+// The flow picture's names and failures: versions, a named file, nothing drawn without a
+// solve, no file left behind.
+TEST_F(cp_picture, files_and_failures) {
+    EXPECT_EQ(plot_cp(device_pdf, "x").status, plot_err_unsolved);
+    EXPECT_FALSE(plot_cp(device_pdf, "x").error.empty());
+    EXPECT_FALSE(std::filesystem::exists("dislin.pdf"));
+
+    solve_sample("naca0012.mt");
+    EXPECT_EQ(plot_cp(7, "x").status, plot_err_device);
+    plot_result r = plot_cp(device_pdf, "x");
+    ASSERT_EQ(r.status, plot_ok) << r.error;
+    EXPECT_EQ(r.output, "dislin.pdf");
+    r = plot_cp(device_pdf, "x");
+    ASSERT_EQ(r.status, plot_ok) << r.error;
+    EXPECT_EQ(r.output, "dislin_1.pdf");
+    r = plot_cp(device_png, "x", "cp.png");
+    ASSERT_EQ(r.status, plot_ok) << r.error;
+    EXPECT_EQ(r.output, "cp.png");
+    EXPECT_GT(std::filesystem::file_size("cp.png"), 1000u);
+
+    const std::string nowhere = (dir_ / "no" / "cp.pdf").string();
+    r = plot_cp(device_pdf, "x", nowhere.c_str());
+    EXPECT_EQ(r.status, plot_err_output);
+    EXPECT_NE(r.error.find(nowhere), std::string::npos) << r.error;
+    EXPECT_TRUE(r.output.empty());
+
+    flow_model.source_strengths->ve[3] = NAN;
+    r = plot_cp(device_postscript, "x");
+    EXPECT_EQ(r.status, plot_err_unsolved);
+    EXPECT_NE(r.error.find("Cp"), std::string::npos) << r.error;
+    EXPECT_FALSE(std::filesystem::exists("dislin.psc"));
+}
+
+} // namespace
