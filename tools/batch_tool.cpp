@@ -1,13 +1,15 @@
 // batch_tool.cpp -- calverin-batch: one contour, solved and reported or plotted without the dialog.
 // Exit status: 0 done, 1 the contour cannot be read or used, 2 bad arguments, 3 the
-// picture cannot be made, 4 standard output cannot be written.
+// picture or the surface CSV cannot be made, 4 standard output cannot be written.
 #include "calverin_version.h"
+#include "plot/cp_plot.h"
 #include "plot/outfile.h"
 #include "tools/airfoil.h"
 #include "plot/plot.h"
 #include "plot/screen.h"
 #include "plot/tracer.h"
 #include "solver/flow.h"
+#include "solver/surface.h"
 
 #include <QApplication>
 
@@ -32,7 +34,8 @@ constexpr int exit_stdout = 4;
 const char usage_text[] =
     "uso: calverin-batch CONTORNO.mt [--vx V] [--strengths] [--velocity X,Y]...\n"
     "                    [--device ps|pdf|screen|png|svg [--output ARQUIVO]\n"
-    "                    [--segments ARQUIVO|-]]\n"
+    "                    [--segments ARQUIVO|-]] [--surface [ARQUIVO|-]]\n"
+    "                    [--cp ps|pdf|png|svg [--output ARQUIVO]]\n"
     "\n"
     "Carrega um contorno (matriz de duas colunas no formato de texto do Meschach,\n"
     "nós em sentido horário) e resolve o escoamento potencial em torno dele.\n"
@@ -44,10 +47,19 @@ const char usage_text[] =
     "                  (dislin.pdf), png (dislin.png, o desenho da tela), svg\n"
     "                  (dislin.svg, a página PostScript) ou screen (a janela; espera\n"
     "                  o botão direito do mouse); imprime o nome do arquivo gravado\n"
-    "  --output ARQ    grava o desenho em ARQ em vez de dislin.* no diretório atual;\n"
-    "                  um arquivo que existe só é substituído pelo desenho completo\n"
+    "  --output ARQ    grava o desenho (de --device ou de --cp) em ARQ em vez de\n"
+    "                  dislin.* no diretório atual; um arquivo que existe só é\n"
+    "                  substituído pelo desenho completo\n"
     "  --segments ARQ  grava cada segmento desenhado em ARQ (\"-\": saída padrão) como\n"
     "                  CSV: streamline,x0,y0,x1,y1\n"
+    "  --surface [ARQ] grava o escoamento no ponto de controle de cada painel como CSV,\n"
+    "                  panel,x,y,nx,ny,length,strength,vt,cp (vt: velocidade ao longo\n"
+    "                  do painel; cp = 1 - vt^2), em ARQ dado depois do contorno ou,\n"
+    "                  sem ARQ ou com \"-\", na saída padrão; em stderr, a soma das\n"
+    "                  intensidades e a maior velocidade normal\n"
+    "  --cp D          desenha o Cp ao longo do corpo contra x (Cp negativo para cima;\n"
+    "                  superfície superior em linha cheia, inferior tracejada) em ps,\n"
+    "                  pdf, png ou svg, com os nomes de arquivo de --device\n"
     "  --help          mostra este texto\n"
     "  --version       mostra a versão\n"
     "  --              fim das opções: o que vem depois é o contorno, mesmo que comece\n"
@@ -56,8 +68,8 @@ const char usage_text[] =
     "Sem opções, imprime o número de nós e um resumo do contorno.\n"
     "\n"
     "Código de saída: 0 feito; 1 o contorno não pode ser lido ou usado; 2 argumentos\n"
-    "inválidos; 3 o desenho não pode ser feito ou gravado; 4 a escrita na saída padrão\n"
-    "falhou.\n";
+    "inválidos; 3 o desenho ou o CSV de --surface não pode ser feito ou gravado; 4 a\n"
+    "escrita na saída padrão falhou.\n";
 
 struct point {
     double x, y;
@@ -71,6 +83,8 @@ struct batch_options {
     int device = -1; // none: no picture
     const char *output = nullptr;
     const char *segments = nullptr;
+    const char *surface = nullptr; // "-": standard output
+    int cp_device = -1;            // none: no Cp picture
 };
 
 // A whole argument as a finite double, or false.
@@ -154,18 +168,38 @@ int parse_args(int argc, char **argv, batch_options &opt) {
         } else if (std::strcmp(arg, "--segments") == 0) {
             if (!(opt.segments = value(arg)) || !*opt.segments)
                 return usage_error("--segments precisa de um arquivo ou -");
+        } else if (std::strcmp(arg, "--surface") == 0) {
+            // Its file only after the contour, so that a contour is never taken for it.
+            const bool file = i + 1 < argc && opt.contour &&
+                              (argv[i + 1][0] != '-' || std::strcmp(argv[i + 1], "-") == 0);
+            opt.surface = file ? argv[++i] : "-";
+        } else if (std::strcmp(arg, "--cp") == 0) {
+            const char *v = value(arg);
+            if (!v) return usage_error("--cp precisa de ps, pdf, png ou svg");
+            // The Cp picture goes to a file only.
+            const device_record *device = device_named(v);
+            opt.cp_device = device && !device->window ? device->code : -1;
+            if (opt.cp_device < 0)
+                return usage_error(std::string("--cp: dispositivo desconhecido: ") + v +
+                                   " (ps, pdf, png ou svg)");
         } else {
             return usage_error(std::string("opção desconhecida: ") + arg);
         }
     }
     if (!opt.contour) return usage_error("falta o arquivo de contorno");
-    if (opt.device < 0 && (opt.output || opt.segments))
-        return usage_error("--output e --segments precisam de --device");
+    if (opt.device < 0 && opt.cp_device < 0 && opt.output)
+        return usage_error("--output precisa de --device ou --cp");
+    if (opt.device < 0 && opt.segments) return usage_error("--segments precisa de --device");
+    if (opt.device >= 0 && opt.cp_device >= 0 && opt.output)
+        return usage_error("--output vale para um só desenho: --device ou --cp");
+    if (opt.surface && opt.segments && std::strcmp(opt.surface, "-") == 0 &&
+        std::strcmp(opt.segments, "-") == 0)
+        return usage_error("--surface e --segments não podem ir ambos para a saída padrão");
     if (opt.device == device_screen && opt.output)
         return usage_error("--output não vale para --device screen");
     // The same file under another name or through a link counts too.
-    const std::pair<const char *, const char *> outputs[] = {{"--output", opt.output},
-                                                             {"--segments", opt.segments}};
+    const std::pair<const char *, const char *> outputs[] = {
+        {"--output", opt.output}, {"--segments", opt.segments}, {"--surface", opt.surface}};
     for (const auto &[option, out] : outputs)
         if (out && std::strcmp(out, "-") != 0 && output_same_file(out, opt.contour))
             return usage_error(std::string(option) + ": " + out +
@@ -259,6 +293,45 @@ int write_segments(const char *path, const std::vector<plot_segment> &segments) 
     return exit_ok;
 }
 
+// The surface flow as CSV to path ("-": standard output), in panel order, a file only once
+// whole, then its summary on stderr. Returns exit_ok, exit_plot or exit_stdout, with a
+// message on stderr.
+int write_surface(const char *contour, const char *path) {
+    surface_values s;
+    if (surface_flow(s) != flow_ok) {
+        report_fault(contour);
+        return exit_plot;
+    }
+    std::string text = "panel,x,y,nx,ny,length,strength,vt,cp\n";
+    char row[512];
+    for (int i = 0; i < flow_node_count(); i++) {
+        const auto k = static_cast<size_t>(i);
+        const Real *c = flow_model.control_points->me[i], *nrm = flow_model.normals->me[i];
+        std::snprintf(row, sizeof row, "%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", i,
+                      c[0], c[1], nrm[0], nrm[1], flow_model.panel_lengths->ve[i],
+                      flow_model.source_strengths->ve[i], s.vt[k], s.cp[k]);
+        text += row;
+    }
+    if (std::strcmp(path, "-") == 0) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (int status = stdout_status(exit_ok); status != exit_ok) return status;
+    } else {
+        output_file out;
+        std::string error;
+        if (output_create_named(path, out, error) != plot_ok ||
+            output_commit(out, text, error) != plot_ok) {
+            std::fprintf(stderr, "calverin-batch: %s\n", error.c_str());
+            return exit_plot;
+        }
+    }
+    const double share = s.strength_abs_sum > 0 ? 100 * s.strength_sum / s.strength_abs_sum : 0;
+    std::fprintf(stderr,
+                 "calverin-batch: %s: %d painéis, soma das intensidades %.3g (%.3g %% da soma "
+                 "dos |Q|), maior velocidade normal %.3g\n",
+                 contour, flow_node_count(), s.strength_sum, share, s.residual);
+    return exit_ok;
+}
+
 // The progress of the trace on a terminal: one line on stderr, rewritten in place as the
 // streamlines are done and erased once all are (or the plot run ends).
 int progress_width = 0; // the characters of the line on the terminal, 0 for none
@@ -271,6 +344,24 @@ void erase_progress() {
 void show_progress(int done, int all) {
     progress_width = std::fprintf(stderr, "\rlinhas de corrente: %d de %d", done, all) - 1;
     if (done == all) erase_progress();
+}
+
+// A CSV on standard output stands there alone, without the names of the files written.
+bool csv_to_stdout(const batch_options &opt) {
+    return (opt.segments && std::strcmp(opt.segments, "-") == 0) ||
+           (opt.surface && std::strcmp(opt.surface, "-") == 0);
+}
+
+// The Cp picture; prints the written file's name as plot does.
+int plot_cp_picture(const batch_options &opt) {
+    const plot_result cp =
+        plot_cp(opt.cp_device, opt.contour, opt.device >= 0 ? nullptr : opt.output);
+    if (cp.status != plot_ok) {
+        std::fprintf(stderr, "calverin-batch: %s\n", cp.error.c_str());
+        return exit_plot;
+    }
+    if (!csv_to_stdout(opt)) std::printf("%s\n", cp.output.c_str());
+    return stdout_status(exit_ok);
 }
 
 // One plot run as the dialog makes it; prints the written file's name unless the
@@ -295,8 +386,7 @@ int plot(const batch_options &opt, int argc, char **argv) {
         std::fprintf(stderr, "calverin-batch: %s\n", run.error.c_str());
         return exit_plot;
     }
-    const bool segments_to_stdout = opt.segments && std::strcmp(opt.segments, "-") == 0;
-    if (!run.output.empty() && !segments_to_stdout) std::printf("%s\n", run.output.c_str());
+    if (!run.output.empty() && !csv_to_stdout(opt)) std::printf("%s\n", run.output.c_str());
     if (int status = stdout_status(exit_ok); status != exit_ok) return status;
     return opt.segments ? write_segments(opt.segments, run.segments) : exit_ok;
 }
@@ -319,7 +409,8 @@ int main(int argc, char **argv) {
     for (const std::string &warning : flow_contour_warnings())
         std::fprintf(stderr, "calverin-batch: %s: aviso: %s\n", opt.contour, warning.c_str());
 
-    const bool solve = opt.strengths || !opt.probes.empty() || opt.device >= 0;
+    const bool solve = opt.strengths || !opt.probes.empty() || opt.device >= 0 || opt.surface ||
+                       opt.cp_device >= 0;
     if (!solve) {
         print_summary(opt.contour);
         return stdout_status(exit_ok);
@@ -339,6 +430,10 @@ int main(int argc, char **argv) {
         release_field_vel();
         if (int status = stdout_status(exit_ok); status != exit_ok) return status;
     }
-    if (opt.device >= 0) return plot(opt, argc, argv);
+    if (opt.surface)
+        if (int status = write_surface(opt.contour, opt.surface); status != exit_ok) return status;
+    if (opt.device >= 0)
+        if (int status = plot(opt, argc, argv); status != exit_ok) return status;
+    if (opt.cp_device >= 0) return plot_cp_picture(opt);
     return exit_ok;
 }
