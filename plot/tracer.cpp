@@ -353,7 +353,23 @@ void trace_segments_with(const plot_window &window, const tracer_plan &plan,
     const auto all = static_cast<int>(job.seeds.size());
     if (progress) progress(0, all);
     std::vector<std::thread> pool;
-    for (size_t w = 0; w < threads; w++) pool.emplace_back(run, w);
+    pool.reserve(threads);
+    try {
+        for (size_t w = 0; w < threads; w++) pool.emplace_back(run, w);
+    } catch (...) {
+        // A thread that cannot be started (no resources left): the ones already running
+        // stop at their next step and are joined, so that the failure reaches the plot
+        // run as an exception instead of ending the process in a joinable thread's
+        // destructor.
+        {
+            std::lock_guard<std::mutex> guard(job.lock);
+            job.running -= static_cast<int>(threads - pool.size());
+        }
+        job.next = job.seeds.size();
+        job.stop = true;
+        for (std::thread &t : pool) t.join();
+        throw;
+    }
     for (int reported = 0;;) {
         int done;
         bool over;

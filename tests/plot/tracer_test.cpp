@@ -8,8 +8,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <fstream>
 #include <map>
+#include <system_error>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -353,6 +357,37 @@ TEST_F(tracer, progress_is_reported_in_order_from_the_calling_thread) {
     trace_segments(window_for_scale(1.0f), quiet);
     EXPECT_EQ(progress_calls.size(), calls); // none once it is unset
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// In a child process: an address-space limit a little above what the process uses leaves
+// room for a few threads' stacks, not for 64. Exits 7 when the trace ends in
+// std::system_error (the workers already started are stopped and joined), 8 for another
+// exception and 9 when the trace completes; std::terminate would abort instead.
+[[noreturn]] void trace_without_threads() {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (rlim_t{48} << 20);
+    const rlimit lim{limit, limit};
+    setrlimit(RLIMIT_AS, &lim);
+    std::vector<plot_segment> out;
+    try {
+        trace_segments_with(window_for_scale(1.0f), {field_lane_width(), 1, 64, 0}, out);
+    } catch (const std::system_error &) {
+        std::_Exit(7);
+    } catch (...) {
+        std::_Exit(8);
+    }
+    std::_Exit(9);
+}
+
+TEST_F(tracer, threads_that_cannot_start_are_an_exception) {
+    solve_sample("naca2412.mt");
+    ASSERT_EQ(create_field_vel(), flow_ok);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(trace_without_threads(), ::testing::ExitedWithCode(7), "");
+}
+#endif
 
 // The fast tracer against the plain one-streamline-after-another form, bit for bit, on
 // every device, for every vector kernel this processor runs, one to four lanes per thread
