@@ -168,6 +168,11 @@ int parse_args(int argc, char **argv, contour_options &opt) {
     if (opt.command == "import") {
         if (opt.nodes_text)
             return usage_error("--nodes não vale para import: o contorno usa os pontos do arquivo");
+        // Under another name or through a link it is the same file too: the contour would
+        // replace the coordinates it was made from.
+        if (opt.output && output_same_file(opt.output, opt.operands[0].c_str()))
+            return usage_error(std::string("--output: ") + opt.output +
+                               " é o próprio arquivo de coordenadas importado");
         return -1;
     }
     const int min = generated_size ? ellipse_min_nodes : naca_min_nodes;

@@ -285,6 +285,22 @@ TEST_F(contour_tool_test, failing_runs_leave_the_output_alone) {
     }
 }
 
+// import --output naming the coordinate file it reads, by another path or through a
+// link, is refused before anything is written: the file stays as it was.
+TEST_F(contour_tool_test, import_refuses_its_own_file_as_output) {
+    const std::string selig = "perfil\n1 0\n0.5 0.06\n0 0\n0.5 -0.06\n1 0\n";
+    const std::string dat = write("perfil.dat", selig);
+    const std::string link = path("elo.dat");
+    ASSERT_EQ(symlink(dat.c_str(), link.c_str()), 0);
+    for (const std::string &out : {dat, path("./perfil.dat"), link}) {
+        const tool_result r = run_tool(contour_tool, {"import", dat, "--output", out});
+        EXPECT_EQ(r.status, 2) << out;
+        EXPECT_NE(r.err.find("próprio arquivo de coordenadas"), std::string::npos) << r.err;
+        EXPECT_EQ(read_text(dat), selig) << out;
+    }
+    EXPECT_EQ(run_tool(contour_tool, {"import", dat, "--output", path("perfil.mt")}).status, 0);
+}
+
 // --output follows what the name leads to: a regular file, also through a symbolic
 // link (which stays), is replaced; a FIFO or a device node is written in place; a
 // folder is refused.
