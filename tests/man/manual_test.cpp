@@ -25,11 +25,12 @@ std::string plain_dashes(const std::string &text) {
     return std::regex_replace(text, std::regex(R"(\\-)"), "-");
 }
 
-// The long options (--name) that appear in text.
+// The long options (--name) that appear in text, and "--" standing alone (the end of the
+// options), which a page can leave out as easily as any other.
 std::set<std::string> long_options(std::string text) {
     text = plain_dashes(text);
     std::set<std::string> found;
-    const std::regex option(R"(--[a-z][a-z-]*)");
+    const std::regex option(R"(--(?:[a-z][a-z-]*|(?=\s|$)))");
     for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it)
         found.insert(it->str());
     return found;
