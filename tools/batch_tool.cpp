@@ -1,6 +1,6 @@
 // batch_tool.cpp -- calverin-batch: one contour, solved and reported or plotted without the dialog.
 // Exit status: 0 done, 1 the contour cannot be read or used, 2 bad arguments, 3 the
-// picture or the surface CSV cannot be made, 4 standard output cannot be written.
+// picture or a CSV file cannot be made, 4 standard output cannot be written.
 #include "calverin_version.h"
 #include "plot/cp_plot.h"
 #include "plot/outfile.h"
@@ -68,8 +68,8 @@ const char usage_text[] =
     "Sem opções, imprime o número de nós e um resumo do contorno.\n"
     "\n"
     "Código de saída: 0 feito; 1 o contorno não pode ser lido ou usado; 2 argumentos\n"
-    "inválidos; 3 o desenho ou o CSV de --surface não pode ser feito ou gravado; 4 a\n"
-    "escrita na saída padrão falhou.\n";
+    "inválidos; 3 o desenho ou o CSV de --surface ou de --segments não pode ser feito\n"
+    "ou gravado; 4 a escrita na saída padrão falhou.\n";
 
 struct point {
     double x, y;
