@@ -25,6 +25,10 @@ constexpr int max_contour_nodes = 1000;
 // The divisor is 2 pi rounded to eleven decimals, not 2 pi to full precision.
 constexpr double source_divisor = 6.28318530718;
 
+// A panel's own source is a sheet along it: at its midpoint it induces, along its normal,
+// the strength divided by sheet_factor times its length (half the sheet's density).
+constexpr double sheet_factor = 2.0;
+
 // Status codes. -1 is the one ordinary failure (the file cannot be opened); the others
 // are faults that are reported to the caller rather than ending the process.
 constexpr int flow_ok = 0;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double sheet_factor = 2.0; // a sheet's own normal velocity is half its density
-
 // Everything one solve creates; the guarded step fills it, the caller owns it.
 struct solve_work {
     mat_ptr lu;     // influence matrix (row i: control point i, column j: source j),

@@ -7,12 +7,6 @@
 #include <cmath>
 #include <utility>
 
-namespace {
-
-constexpr double sheet_factor = 2.0; // a sheet's own normal velocity is half its density
-
-} // namespace
-
 int surface_flow(surface_values &out) {
     if (!flow_solved())
         return set_fault(flow_err_unsolved, 0, nullptr, 0,

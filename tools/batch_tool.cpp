@@ -268,6 +268,24 @@ void warn_picture(const batch_options &opt) {
                  opt.contour, e.xmin, e.xmax, e.ymin, e.ymax, device->name, -w, w, -h, h);
 }
 
+// Writes text to path ("-": standard output), a file only once whole (an earlier file of
+// that name stays as it was should the write fail). Returns exit_ok, exit_plot or
+// exit_stdout, with a message on stderr.
+int write_csv(const char *path, const std::string &text) {
+    if (std::strcmp(path, "-") == 0) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return stdout_status(exit_ok);
+    }
+    output_file out;
+    std::string error;
+    if (output_create_named(path, out, error) != plot_ok ||
+        output_commit(out, text, error) != plot_ok) {
+        std::fprintf(stderr, "calverin-batch: %s\n", error.c_str());
+        return exit_plot;
+    }
+    return exit_ok;
+}
+
 // Writes the drawn segments as CSV to path ("-": standard output), a file only once
 // whole. Returns exit_ok, exit_plot or exit_stdout, with a message on stderr.
 int write_segments(const char *path, const std::vector<plot_segment> &segments) {
@@ -279,18 +297,7 @@ int write_segments(const char *path, const std::vector<plot_segment> &segments) 
                       static_cast<double>(s.x1), static_cast<double>(s.y1));
         csv += row;
     }
-    if (std::strcmp(path, "-") == 0) {
-        std::fwrite(csv.data(), 1, csv.size(), stdout);
-        return stdout_status(exit_ok);
-    }
-    output_file out;
-    std::string error;
-    if (output_create_named(path, out, error) != plot_ok ||
-        output_commit(out, csv, error) != plot_ok) {
-        std::fprintf(stderr, "calverin-batch: %s\n", error.c_str());
-        return exit_plot;
-    }
-    return exit_ok;
+    return write_csv(path, csv);
 }
 
 // The surface flow as CSV to path ("-": standard output), in panel order, a file only once
@@ -312,18 +319,7 @@ int write_surface(const char *contour, const char *path) {
                       flow_model.source_strengths->ve[i], s.vt[k], s.cp[k]);
         text += row;
     }
-    if (std::strcmp(path, "-") == 0) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        if (int status = stdout_status(exit_ok); status != exit_ok) return status;
-    } else {
-        output_file out;
-        std::string error;
-        if (output_create_named(path, out, error) != plot_ok ||
-            output_commit(out, text, error) != plot_ok) {
-            std::fprintf(stderr, "calverin-batch: %s\n", error.c_str());
-            return exit_plot;
-        }
-    }
+    if (const int status = write_csv(path, text); status != exit_ok) return status;
     const double share = s.strength_abs_sum > 0 ? 100 * s.strength_sum / s.strength_abs_sum : 0;
     std::fprintf(stderr,
                  "calverin-batch: %s: %d painéis, soma das intensidades %.3g (%.3g %% da soma "
