@@ -1,7 +1,7 @@
 // lu_bench.cpp -- lu_factor (fast) against Meschach's LUfactor (reference) on influence
 // matrices of circles, with the plan lu_factor takes and with 1, 2 and all threads, and
 // their ratios.
-#include "../tests/solver/reference_solve.h"
+#include "solver/reference_solve.h"
 #include "ratio_reporter.h"
 #include "solver/flow.h"
 #include "solver/lu.h"

@@ -1,7 +1,7 @@
 // plot_bench.cpp -- the picture's cost: the tracer and whole plot runs (solve, trace,
 // drawing), fast against the plain sequential form (LUfactor and the plain tracer), with
 // their ratios; the long runs with their peak memory.
-#include "../tests/solver/reference_solve.h"
+#include "solver/reference_solve.h"
 #include "ratio_reporter.h"
 #include "plot/plain_tracer.h"
 #include "plot/plot.h"

@@ -3,7 +3,7 @@
 // on 1, 2 and all threads and with panels that do not divide the matrix.
 #include "solver/guard.h"
 #include "solver/lu.h"
-#include "reference_solve.h"
+#include "solver/reference_solve.h"
 #include "solver_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // reference_solve.h -- the solve of the source strengths in its plainest form: the
 // influence matrix, a copy of it, Meschach's LUfactor and LUsolve. The tests and the
-// benchmarks hold lu_factor and the whole run to it.
+// benchmarks hold lu_factor and the whole run to it; the program never calls it.
 #pragma once
 
 #include "solver/flow.h"
