@@ -3,6 +3,7 @@
 #include "flow.h"
 #include "crossing.h"
 #include "polygon.h"
+#include "quote.h"
 
 #include <vector>
 
@@ -28,7 +29,7 @@ const flow_fault &flow_last_fault() {
 std::string flow_fault_text(const flow_fault &fault) {
     std::string text;
     if (!fault.path.empty()) {
-        text = fault.path;
+        text = quote_name(fault.path);
         if (fault.line > 0) text += ":" + std::to_string(fault.line);
         text += ": ";
     }

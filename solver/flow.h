@@ -66,7 +66,8 @@ struct flow_fault {
 // The fault of the last call that failed. Successful calls leave it alone.
 const flow_fault &flow_last_fault();
 
-// The fault as one line: "path:line: message", "path: message" or "message".
+// The fault as one line: "path:line: message", "path: message" or "message", the path
+// quoted by quote_name (quote.h) where it holds control characters.
 std::string flow_fault_text(const flow_fault &fault);
 
 // load_contour: reads the contour file at path and lays one panel along every edge.
