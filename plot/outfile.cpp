@@ -2,22 +2,54 @@
 // The name is chosen here rather than by PLplot, which prompts on standard input and ends
 // the process when it cannot open a file.
 //
-// Design: the bytes go to an O_TMPFILE file in the target's folder, which the kernel
-// removes with the last descriptor, so that a run that fails or is killed (even by
-// SIGKILL) leaves nothing behind. Once written, the file is linked under a scratch name
-// (a dot, the target's name, the process id and a counter), closed, and renamed: over a
-// regular file, or with RENAME_NOREPLACE onto a version name, the next one when that is
-// taken, so that runs at once never share or clobber a version. Where the filesystem has
-// no O_TMPFILE, the scratch name is made at the start instead.
+// Design: each means below is chosen by the error the stronger one gives, never by the kind
+// of filesystem. Three promises hold on every path: a final name never shows a partial
+// file, a version another run published is never replaced, and a replaced file stays whole
+// until the new one is complete.
+// - Scratch. The bytes go to an O_TMPFILE file in the target's folder, which the kernel
+//   removes with its last descriptor: a run that fails or is killed (even by SIGKILL)
+//   while it draws leaves nothing. Where the filesystem has no unnamed files (EOPNOTSUPP
+//   on NFS, CIFS, vfat; EISDIR from kernels without the flag) output_create only checks
+//   that a file can be made there, and output_commit writes the bytes under a scratch name
+//   beside the target (a dot, the target's name, the process id and a counter): a run
+//   killed during the commit may leave that dot file behind, never a final name.
+// - Version. An unnamed file is linked straight onto the first free version (a link fails
+//   on a taken name), with no other name at any moment. A named scratch file is renamed
+//   with RENAME_NOREPLACE; where the filesystem refuses the flag (EINVAL; ENOSYS without
+//   renameat2) it is linked onto the version and then unlinked, and a kill between the two
+//   leaves the dot name as a second name of the complete file. Where the filesystem has no
+//   hard links either (EPERM, EOPNOTSUPP, ENOSYS), the runs that publish base.ext take
+//   turns under a flock on a dot file beside the versions, which the kernel drops with its
+//   holder; the holder renames onto the first name that does not exist. The race left
+//   there: a file that another program (not a run under the lock) makes under that name
+//   between the check and the rename is replaced by it. A run killed holding the lock
+//   leaves its dot file, which the next holder removes.
+// - Replace. The complete file is renamed over the target. An unnamed file needs a name for
+//   that, so it is linked under a scratch name first (the kernel has no rename of an unnamed
+//   file), and a kill between that link and the rename leaves the complete scratch copy.
+//   The new file takes the replaced one's owner and mode; an owner the process may not
+//   give stays its own, and a mode the filesystem refuses to set (EPERM, ENOSYS,
+//   EOPNOTSUPP) is accepted only where the new file has it already, as on a filesystem that
+//   gives every file the same mode.
+// - Descriptors. A name that reaches its file through a link of /proc (/dev/stdout,
+//   /dev/fd/N, /proc/self/fd/N) means the descriptor, as a redirection does: one of this
+//   process's own is written into at its offset and with its flags (O_APPEND kept, nothing
+//   truncated); another process's is opened in place.
 #include "outfile.h"
 #include "status.h"
 
+#include "solver/quote.h"
+#include "solver/syserr.h"
+
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -29,12 +61,31 @@ constexpr size_t name_width = 8;
 // Symbolic links followed to the target at most, as the kernel's own limit.
 constexpr int max_link_hops = 40;
 
+// The text of a printf format with its arguments.
+__attribute__((format(printf, 1, 2))) std::string message(const char *format, ...) {
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
 std::string why(const std::string &path, int err) {
-    return "não foi possível criar o arquivo " + path + ": " + std::strerror(err);
+    return message("não foi possível criar o arquivo %s: %s", quote_name(path).c_str(),
+                   system_reason(err).c_str());
 }
 
 std::string write_error(const std::string &path, int err) {
-    return "erro ao gravar " + path + ": " + std::strerror(err);
+    return message("erro ao gravar %s: %s", quote_name(path).c_str(), system_reason(err).c_str());
+}
+
+std::string versions_taken(const std::string &base, const std::string &ext) {
+    return message("mais de %d versões do arquivo %s já existem", max_file_version,
+                   quote_name(version_name(base, ext, 0)).c_str());
 }
 
 // The part of path up to and with its last slash, "" for a name in the current folder.
@@ -48,12 +99,26 @@ std::string folder_of(const std::string &path) {
     return prefix.empty() ? "." : prefix;
 }
 
+// Whether err from fchmod says that the filesystem sets no modes (vfat, CIFS, FUSE).
+bool mode_refused(int err) {
+    return err == EPERM || err == ENOSYS || err == EOPNOTSUPP;
+}
+
+// Whether err from link says that the filesystem has no hard links (vfat: EPERM).
+bool link_refused(int err) {
+    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS;
+}
+
 // Calls make(name) with scratch names beside target until one is not taken. Returns 0
 // with name set, or the errno value make gave.
 template <class Make> int fresh_scratch(const std::string &target, std::string &name, Make make) {
     const std::string folder = folder_prefix(target);
-    const std::string prefix =
-        folder + "." + target.substr(folder.size()) + "." + std::to_string(::getpid()) + ".";
+    std::string prefix = folder;
+    prefix += '.';
+    prefix.append(target, folder.size());
+    prefix += '.';
+    prefix += std::to_string(::getpid());
+    prefix += '.';
     for (unsigned n = 0;; n++) {
         name = prefix + std::to_string(n);
         const int err = make(name);
@@ -61,39 +126,165 @@ template <class Make> int fresh_scratch(const std::string &target, std::string &
     }
 }
 
-// Opens the scratch file for target in its folder: unnamed where the filesystem allows.
-// Returns 0 or an errno value.
+// Creates a scratch file with a name beside target, open for writing in fd. Returns 0 with
+// name and fd set, or an errno value.
+int create_named_scratch(const std::string &target, std::string &name, int &fd) {
+    return fresh_scratch(target, name, [&](const std::string &candidate) {
+        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return fd >= 0 ? 0 : errno;
+    });
+}
+
+// Opens the unnamed scratch file for target in its folder into out.fd, which stays -1
+// where the filesystem has none: output_commit then makes a named one, which is tried here
+// once so that a folder nothing can be created in fails before the run draws. Returns 0 or
+// an errno value.
 int open_scratch(const std::string &target, output_file &out) {
-    int fd = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
         out.fd = fd;
         return 0;
     }
-    // EISDIR from kernels that do not know the flag, EOPNOTSUPP from filesystems.
+    // EOPNOTSUPP from filesystems, EISDIR from kernels that do not know the flag.
     if (errno != EOPNOTSUPP && errno != EISDIR) return errno;
     std::string name;
-    const int err = fresh_scratch(target, name, [&](const std::string &candidate) {
-        out.fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        return out.fd >= 0 ? 0 : errno;
-    });
-    if (err == 0) out.scratch = name; // only a file of its own is ever removed
-    return err;
+    int trial = -1;
+    const int err = create_named_scratch(target, name, trial);
+    if (err != 0) return err;
+    ::close(trial);
+    ::unlink(name.c_str());
+    return 0;
 }
 
-// Gives the unnamed scratch file of out a scratch name. Returns 0 or an errno value.
-int name_scratch(output_file &out) {
-    if (!out.scratch.empty()) return 0;
-    const std::string self = "/proc/self/fd/" + std::to_string(out.fd);
-    const std::string &target =
-        out.kind == output_kind::versioned ? version_name(out.base, out.ext, 0) : out.target;
+// Links the unnamed file fd under name, which must not exist. Returns 0 or an errno value:
+// EEXIST for a taken name; EPERM, EOPNOTSUPP or ENOSYS where the filesystem has no hard
+// links; ENOENT where the process may link neither by descriptor nor through /proc.
+int link_unnamed(int fd, const std::string &name) {
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    // ENOENT: linking by descriptor needs a capability that /proc does not.
+    if (errno != ENOENT) return errno;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                            : errno;
+}
+
+// Gives the new file fd the owner, group and mode of target, the file it replaces (none
+// when target no longer exists). The owner and group are kept where the process may give
+// them (root; a group the process is of), else the file stays the process's own, as an
+// editor's copy does. Returns 0, or the errno value of a mode that could not be kept.
+int keep_attributes(int fd, const std::string &target) {
+    struct stat old {
+    }, now{};
+    if (::stat(target.c_str(), &old) != 0) return 0;
+    if (::fstat(fd, &now) != 0) return errno;
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+        for (const uid_t owner : {old.st_uid, static_cast<uid_t>(-1)})
+            if (::fchown(fd, owner, old.st_gid) == 0) break;
+    // After fchown, which may clear the set-id bits.
+    const mode_t mode = old.st_mode & 07777;
+    if (::fchmod(fd, mode) == 0) return 0;
+    const int err = errno;
+    if (!mode_refused(err)) return err;
+    return ::fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode ? 0 : err;
+}
+
+// Writes all of bytes to fd. Returns 0 or an errno value (EIO for a write that stalls).
+int write_all(int fd, const std::string &bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// The lock the runs that publish one base.ext take turns under where the filesystem offers
+// no exclusive way of naming a file: a flock on a dot file beside the versions, the file
+// removed by its holder when it is done.
+struct version_lock {
+    int fd = -1;
     std::string name;
-    const int err = fresh_scratch(target, name, [&](const std::string &candidate) {
-        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0
-                   ? 0
-                   : errno;
-    });
-    if (err == 0) out.scratch = name;
-    return err;
+
+    version_lock() = default;
+    version_lock(const version_lock &) = delete;
+    version_lock &operator=(const version_lock &) = delete;
+    ~version_lock() {
+        if (fd < 0) return;
+        ::unlink(name.c_str()); // still held: no other run has it under this name
+        ::close(fd);
+    }
+};
+
+// Takes the lock named name, waiting for its holder. Returns 0 or an errno value.
+int take_lock(version_lock &lock, const std::string &name) {
+    for (;;) {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return errno;
+        int err = 0;
+        while (err == 0 && ::flock(fd, LOCK_EX) != 0)
+            if (errno != EINTR) err = errno;
+        struct stat held {
+        }, named{};
+        if (err == 0 && ::fstat(fd, &held) != 0) err = errno;
+        if (err != 0) {
+            ::close(fd);
+            return err;
+        }
+        // A holder before removed the file: the lock is the one that has the name now.
+        if (::stat(name.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino) {
+            lock.fd = fd;
+            lock.name = name;
+            return 0;
+        }
+        ::close(fd);
+    }
+}
+
+// The means by which a closed scratch file with a name takes a version's name, strongest
+// first.
+enum class claim_by { noreplace, link, lock };
+
+// Gives the closed scratch file the name `name` unless that exists, by the means `by`,
+// moved down to a weaker one (taking lock, named lock_name, for the last) where the
+// filesystem refuses it. Returns 0 (the scratch name gone), EEXIST for a taken name, or
+// another errno value.
+int claim_version(const std::string &scratch, const std::string &name, claim_by &by,
+                  version_lock &lock, const std::string &lock_name) {
+    if (by == claim_by::noreplace) {
+        if (::renameat2(AT_FDCWD, scratch.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        // EINVAL: a filesystem that takes no flags (NFS, CIFS, vfat); ENOSYS: no renameat2.
+        if (errno != EINVAL && errno != ENOSYS) return errno;
+        by = claim_by::link;
+    }
+    if (by == claim_by::link) {
+        if (::link(scratch.c_str(), name.c_str()) == 0) {
+            ::unlink(scratch.c_str());
+            return 0;
+        }
+        if (!link_refused(errno)) return errno;
+        by = claim_by::lock;
+    }
+    if (lock.fd < 0)
+        if (int err = take_lock(lock, lock_name); err != 0) return err;
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::rename(scratch.c_str(), name.c_str()) == 0 ? 0 : errno;
+}
+
+// Offers the versions of base.ext in order to take(name), which gives the complete file
+// that name unless it exists (EEXIST). Returns 0 with name the version taken, EEXIST when
+// every version is taken, or the errno value take gave, with name the version it failed on.
+template <class Take> int first_free(const output_file &out, std::string &name, Take take) {
+    for (int version = 0; version <= max_file_version; version++) {
+        name = version_name(out.base, out.ext, version);
+        if (const int err = take(name); err != EEXIST) return err;
+    }
+    return EEXIST;
 }
 
 void discard(output_file &out) {
@@ -113,10 +304,21 @@ void take(output_file &to, output_file &from) {
     to.ext = std::move(from.ext);
 }
 
+// Whether the folder holding link is on /proc, whose links lead to descriptors (and to a
+// process's folders) rather than name files.
+bool on_proc(const std::string &link) {
+    struct statfs fs {};
+    return ::statfs(folder_of(link).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 // Follows the symbolic links from path to the name of the file they lead to, which need
-// not exist (exists tells; st describes it when it does). Returns 0 or an errno value.
-int follow_links(const std::string &path, std::string &target, struct stat &st, bool &exists) {
+// not exist (exists tells; st describes it when it does). A link of /proc is not followed:
+// via is set to it, the file being what its descriptor is open on. Returns 0 or an errno
+// value.
+int follow_links(const std::string &path, std::string &target, struct stat &st, bool &exists,
+                 std::string &via) {
     target = path;
+    via.clear();
     for (int hops = 0;; hops++) {
         if (::lstat(target.c_str(), &st) != 0) {
             exists = false;
@@ -124,6 +326,10 @@ int follow_links(const std::string &path, std::string &target, struct stat &st, 
         }
         exists = true;
         if (!S_ISLNK(st.st_mode)) return 0;
+        if (on_proc(target)) {
+            via = target;
+            return 0;
+        }
         if (hops == max_link_hops) return ELOOP;
         std::string link(PATH_MAX, '\0');
         const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
@@ -134,38 +340,110 @@ int follow_links(const std::string &path, std::string &target, struct stat &st, 
     }
 }
 
-// Whether some version of base.ext is free now.
-bool free_version_exists(const std::string &base, const std::string &ext) {
-    struct stat st {};
-    for (int version = 0; version <= max_file_version; version++)
-        if (::lstat(version_name(base, ext, version).c_str(), &st) != 0 && errno == ENOENT)
-            return true;
-    return false;
+// The number of this process's descriptor that link, a link of /proc, stands for; -1 when
+// it stands for none of this process's (another process's, or no descriptor).
+int own_descriptor(const std::string &link) {
+    const std::string leaf = link.substr(folder_prefix(link).size());
+    if (leaf.empty() || leaf.size() > 9 ||
+        leaf.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    struct stat folder {
+    }, own{};
+    if (::stat(folder_of(link).c_str(), &folder) != 0) return -1;
+    for (const char *mine : {"/proc/self/fd", "/proc/thread-self/fd"})
+        if (::stat(mine, &own) == 0 && own.st_dev == folder.st_dev && own.st_ino == folder.st_ino)
+            return std::stoi(leaf);
+    return -1;
 }
 
-std::string versions_taken(const std::string &base, const std::string &ext) {
-    return "mais de " + std::to_string(max_file_version) + " versões do arquivo " +
-           version_name(base, ext, 0) + " já existem";
+// Opens out.fd onto descriptor n of this process: the same open file, so that the bytes go
+// where that descriptor writes, at its offset and with its flags. Returns 0 or an errno
+// value (EBADF for a descriptor not open for writing).
+int share_descriptor(int n, output_file &out) {
+    out.fd = ::fcntl(n, F_DUPFD_CLOEXEC, 0);
+    if (out.fd < 0) return errno;
+    const int flags = ::fcntl(out.fd, F_GETFL);
+    if (flags < 0) return errno;
+    return (flags & O_ACCMODE) == O_RDONLY || (flags & O_PATH) ? EBADF : 0;
 }
 
-// Renames the closed scratch file of out onto the first free version. Returns plot_ok,
-// plot_err_versions or plot_err_output with error set.
-int publish_version(output_file &out, std::string &error) {
-    for (int version = 0; version <= max_file_version; version++) {
-        const std::string name = version_name(out.base, out.ext, version);
-        if (::renameat2(AT_FDCWD, out.scratch.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) ==
-            0) {
-            out.scratch.clear();
-            out.path = name;
-            return plot_ok;
-        }
-        if (errno != EEXIST) {
-            error = write_error(name, errno);
-            return plot_err_output;
-        }
+// Writes bytes to the unnamed scratch file of out and publishes it. Returns 0 (out.path
+// the name written), EEXIST when every version is taken, EXDEV where the file cannot be
+// given a name (the caller goes on with a named scratch file), or the errno value of a
+// failure, with name the file it concerns and mode_kept false for a mode that could not be
+// given.
+int publish_unnamed(output_file &out, const std::string &bytes, std::string &name,
+                    bool &mode_kept) {
+    name = out.path;
+    int err = write_all(out.fd, bytes);
+    if (err == 0 && out.kind == output_kind::replace) {
+        err = keep_attributes(out.fd, out.target);
+        mode_kept = err == 0;
     }
-    error = versions_taken(out.base, out.ext);
-    return plot_err_versions;
+    if (err != 0) return err;
+    if (out.kind == output_kind::versioned)
+        err = first_free(out, name, [&](const std::string &n) { return link_unnamed(out.fd, n); });
+    else
+        err = fresh_scratch(out.target, out.scratch,
+                            [&](const std::string &n) { return link_unnamed(out.fd, n); });
+    if (err != 0 && out.kind == output_kind::replace) out.scratch.clear(); // none made
+    if (link_refused(err) || err == ENOENT) return EXDEV;
+    if (err != 0) return err;
+    // A close that fails after the link: the name made is taken back, as the file may not be
+    // whole.
+    const bool closed = ::close(std::exchange(out.fd, -1)) == 0;
+    if (!closed) {
+        err = errno;
+        if (out.kind == output_kind::versioned) ::unlink(name.c_str());
+        return err;
+    }
+    if (out.kind == output_kind::versioned) {
+        out.path = name;
+        return 0;
+    }
+    name = out.path;
+    if (::rename(out.scratch.c_str(), out.target.c_str()) != 0) return errno;
+    out.scratch.clear();
+    return 0;
+}
+
+// Writes bytes under a new scratch name and publishes that file. Returns as
+// publish_unnamed does, EXDEV aside.
+int publish_named(output_file &out, const std::string &bytes, std::string &name, bool &mode_kept) {
+    name = out.path;
+    const std::string &beside =
+        out.kind == output_kind::versioned ? version_name(out.base, out.ext, 0) : out.target;
+    int err = create_named_scratch(beside, out.scratch, out.fd);
+    if (err != 0) {
+        out.scratch.clear();
+        return err;
+    }
+    if (out.kind == output_kind::replace) {
+        err = keep_attributes(out.fd, out.target);
+        mode_kept = err == 0;
+    }
+    if (err == 0) err = write_all(out.fd, bytes);
+    // Network filesystems report some write errors only here.
+    if (::close(std::exchange(out.fd, -1)) != 0 && err == 0) err = errno;
+    if (err != 0) return err;
+    if (out.kind == output_kind::replace) {
+        if (::rename(out.scratch.c_str(), out.target.c_str()) != 0) return errno;
+        out.scratch.clear();
+        return 0;
+    }
+    claim_by by = claim_by::noreplace;
+    version_lock lock;
+    std::string lock_name = ".";
+    lock_name += version_name(out.base, out.ext, 0);
+    lock_name += ".lock";
+    err = first_free(out, name, [&](const std::string &n) {
+        return claim_version(out.scratch, n, by, lock, lock_name);
+    });
+    if (err == 0) {
+        out.scratch.clear();
+        out.path = name;
+    }
+    return err;
 }
 
 } // namespace
@@ -187,10 +465,18 @@ output_file::~output_file() {
 }
 
 std::string version_name(const std::string &base, const std::string &ext, int version) {
-    if (version == 0) return base + "." + ext;
-    const std::string part = "_" + std::to_string(version);
-    const size_t keep = part.size() < name_width ? name_width - part.size() : 0;
-    return base.substr(0, keep) + part + "." + ext;
+    std::string name;
+    if (version == 0) {
+        name = base;
+    } else {
+        char part[16];
+        const size_t width = static_cast<size_t>(std::snprintf(part, sizeof part, "_%d", version));
+        name.assign(base, 0, width < name_width ? name_width - width : 0);
+        name += part;
+    }
+    name += '.';
+    name += ext;
+    return name;
 }
 
 int output_create_versioned(const std::string &base, const std::string &ext, output_file &out,
@@ -201,7 +487,11 @@ int output_create_versioned(const std::string &base, const std::string &ext, out
     out.ext = ext;
     out.path = version_name(base, ext, 0);
     // Checked here as well as at the end, so that a run fails before it draws.
-    if (!free_version_exists(base, ext)) {
+    bool any_free = false;
+    struct stat st {};
+    for (int version = 0; version <= max_file_version && !any_free; version++)
+        any_free = ::lstat(version_name(base, ext, version).c_str(), &st) != 0 && errno == ENOENT;
+    if (!any_free) {
         error = versions_taken(base, ext);
         return plot_err_versions;
     }
@@ -217,38 +507,38 @@ int output_create_named(const std::string &path, output_file &out, std::string &
     out = output_file();
     out.path = path;
     out.target = path;
-    // The kernel's view of the name decides its kind, magic links such as /dev/stdout
-    // included; the links are followed here only to find the name to rename onto.
+    // The kernel's view of the name decides its kind; the links are followed here to find
+    // the name to rename onto, or the descriptor of /proc that the name stands for.
     struct stat st {};
     struct stat found {};
     bool exists = false;
+    std::string via;
     int err = 0;
     if (path.empty()) {
         err = ENOENT;
     } else if (::stat(path.c_str(), &st) != 0) {
-        err = errno == ENOENT ? follow_links(path, out.target, found, exists) : errno;
+        err = errno == ENOENT ? follow_links(path, out.target, found, exists, via) : errno;
         if (err == 0 && exists) err = ENOENT; // a link that stat cannot follow
     } else if (S_ISDIR(st.st_mode)) {
         err = EISDIR;
-    } else if (S_ISREG(st.st_mode)) {
-        // A regular file is replaced only under a name that is verifiably it: not one
-        // that a link into /proc gives for a deleted file, say.
-        bool reached = false;
-        exists = true;
-        if (follow_links(path, out.target, found, reached) != 0 || !reached ||
+    } else {
+        // A regular file is replaced only under a name that is verifiably it.
+        const int hop_err = follow_links(path, out.target, found, exists, via);
+        if (!via.empty() || !S_ISREG(st.st_mode) || hop_err != 0 || !exists ||
             found.st_dev != st.st_dev || found.st_ino != st.st_ino)
             out.kind = output_kind::in_place;
-    } else {
-        out.kind = output_kind::in_place;
     }
-    if (err == 0 && out.kind == output_kind::in_place) {
+    const int own = via.empty() ? -1 : own_descriptor(via);
+    if (err == 0 && own >= 0) {
+        out.kind = output_kind::descriptor;
+        out.target = path;
+        err = share_descriptor(own, out);
+    } else if (err == 0 && out.kind == output_kind::in_place) {
         out.target = path;
         out.fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
         if (out.fd < 0) err = errno;
     } else if (err == 0) {
         err = open_scratch(out.target, out);
-        // The replaced file's permissions, not the defaults of a new one.
-        if (err == 0 && exists && ::fchmod(out.fd, st.st_mode & 07777) != 0) err = errno;
     }
     if (err != 0) {
         error = why(path, err);
@@ -259,32 +549,31 @@ int output_create_named(const std::string &path, output_file &out, std::string &
 }
 
 int output_commit(output_file &out, const std::string &bytes, std::string &error) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(out.fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = write_error(out.path, n < 0 ? errno : EIO);
+    int err = 0;
+    std::string name = out.path;
+    bool mode_kept = true;
+    if (out.kind == output_kind::in_place || out.kind == output_kind::descriptor) {
+        // What the program printed before comes first, as in a redirected output.
+        if (out.kind == output_kind::descriptor) std::fflush(nullptr);
+        err = write_all(out.fd, bytes);
+        if (::close(std::exchange(out.fd, -1)) != 0 && err == 0) err = errno;
+    } else {
+        err = out.fd >= 0 ? publish_unnamed(out, bytes, name, mode_kept) : EXDEV;
+        if (err == EXDEV) {
             discard(out);
-            return plot_err_output;
+            err = publish_named(out, bytes, name, mode_kept);
         }
-        done += static_cast<size_t>(n);
     }
-    int err = out.kind == output_kind::in_place ? 0 : name_scratch(out);
-    if (::close(std::exchange(out.fd, -1)) != 0 && err == 0) err = errno;
-    if (err == 0 && out.kind == output_kind::replace &&
-        std::rename(out.scratch.c_str(), out.target.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        error = write_error(out.path, err);
-        discard(out);
-        return plot_err_output;
-    }
-    if (out.kind == output_kind::replace) out.scratch.clear();
-    if (out.kind != output_kind::versioned) return plot_ok;
-    const int status = publish_version(out, error);
     discard(out);
-    return status;
+    if (err == 0) return plot_ok;
+    if (err == EEXIST && out.kind == output_kind::versioned) {
+        error = versions_taken(out.base, out.ext);
+        return plot_err_versions;
+    }
+    error = mode_kept ? write_error(name, err)
+                      : message("não foi possível manter as permissões do arquivo %s: %s",
+                                quote_name(name).c_str(), system_reason(err).c_str());
+    return plot_err_output;
 }
 
 bool output_same_file(const char *a, const char *b) {
