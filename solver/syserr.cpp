@@ -34,6 +34,12 @@ constexpr reason reasons[] = {
     {ETXTBSY, "arquivo de programa em uso"},
     {EEXIST, "o arquivo já existe"},
     {EINVAL, "argumento inválido"},
+    {EBADF, "descritor de arquivo inválido"},
+    {EXDEV, "ligação entre sistemas de arquivos diferentes"},
+    {EOPNOTSUPP, "operação não suportada"},
+    {ENOSYS, "função não implementada"},
+    {ENOLCK, "não há travas disponíveis"},
+    {ESTALE, "referência a arquivo de rede desatualizada"},
 };
 
 } // namespace

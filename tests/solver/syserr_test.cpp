@@ -22,6 +22,18 @@ TEST(system_reason, common_reasons_in_portuguese) {
         {ENOTDIR, "uma parte do caminho não é uma pasta"},
         {ENAMETOOLONG, "nome de arquivo longo demais"},
         {ENOSPC, "não há espaço livre no dispositivo"},
+        // What the output files report on filesystems that refuse calls.
+        {EPERM, "operação não permitida"},
+        {EROFS, "sistema de arquivos somente para leitura"},
+        {EDQUOT, "a cota de disco acabou"},
+        {EFBIG, "arquivo grande demais"},
+        {EIO, "erro de entrada e saída"},
+        {EXDEV, "ligação entre sistemas de arquivos diferentes"},
+        {EOPNOTSUPP, "operação não suportada"},
+        {ENOSYS, "função não implementada"},
+        {EBADF, "descritor de arquivo inválido"},
+        {ENOLCK, "não há travas disponíveis"},
+        {ESTALE, "referência a arquivo de rede desatualizada"},
     };
     for (const auto &c : cases) EXPECT_EQ(system_reason(c.err), c.text) << c.err;
 }
