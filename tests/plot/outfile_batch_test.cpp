@@ -91,12 +91,12 @@ TEST_F(batch_outfile, twelve_runs_at_once_where_vfat_calls_are_refused) {
     for (const std::string &w : refusing("vfat")) words += shell_quote(w) + " ";
     words += shell_quote(sample("circle.mt")) + " --device pdf";
     ASSERT_EQ(shell("for i in 1 2 3 4 5 6 7 8 9 10 11 12; do " + words +
-                    " > out_$i.txt 2>&1 & done; wait"),
+                    " > out_$i.txt 2> err_$i.txt & done; wait"),
               0);
     std::set<std::string> written, expected;
     for (int i = 1; i <= 12; i++) {
         const std::string out = text_of("out_" + std::to_string(i) + ".txt");
-        EXPECT_EQ(out.back(), '\n') << out;
+        EXPECT_EQ(out.back(), '\n') << out << text_of("err_" + std::to_string(i) + ".txt");
         written.insert(out.substr(0, out.size() - 1));
     }
     expected = {"dislin.pdf",   "dislin_1.pdf", "dislin_2.pdf", "dislin_3.pdf",
