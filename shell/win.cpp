@@ -297,6 +297,11 @@ bool is_running(const win_window *dialog) {
            running_dialogs.end();
 }
 
+// The full path of name as the chooser returns one, in the file system's bytes.
+QByteArray full_path(const QString &name) {
+    return QFile::encodeName(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
+}
+
 } // namespace
 
 int win_init() {
@@ -436,6 +441,14 @@ BOOL ShowWindow(HWND window, int command) {
     return was_visible;
 }
 
+BOOL PostMessageA(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (!dialog || dialog->dialog != dialog || !is_running(dialog) || dialog->ended) return false;
+    // Queued on the dialog's widget: a call still waiting when the widget goes is dropped.
+    QMetaObject::invokeMethod(
+        dialog->widget, [=] { dispatch(dialog, message, wparam, lparam); }, Qt::QueuedConnection);
+    return true;
+}
+
 HWND GetActiveWindow() {
     const QWidget *active = QApplication::activeWindow();
     for (win_window *d : running_dialogs)
@@ -528,8 +541,7 @@ BOOL GetOpenFileNameA(OPENFILENAMEA *ofn) {
         return false;
     const QStringList files = chooser.selectedFiles();
     if (files.isEmpty()) return false;
-    const QByteArray path =
-        QFile::encodeName(QDir::toNativeSeparators(QFileInfo(files.first()).absoluteFilePath()));
+    const QByteArray path = full_path(files.first());
     if (path.size() > static_cast<qsizetype>(ofn->nMaxFile) - 1) {
         chooser_error = FNERR_BUFFERTOOSMALL;
         if (ofn->nMaxFile >= 2) {
@@ -542,6 +554,23 @@ BOOL GetOpenFileNameA(OPENFILENAMEA *ofn) {
     std::memcpy(ofn->lpstrFile, path.constData(), static_cast<size_t>(path.size()));
     ofn->lpstrFile[path.size()] = '\0';
     return true;
+}
+
+DWORD GetFullPathNameA(const char *name, DWORD size, char *buffer, char **file_part) {
+    if (!name || !*name) return 0;
+    const QByteArray path = full_path(QFile::decodeName(name));
+    const auto length = static_cast<DWORD>(path.size());
+    if (!buffer || length >= size) return length + 1;
+    std::memcpy(buffer, path.constData(), length + 1);
+    if (file_part) *file_part = buffer + path.lastIndexOf('/') + 1;
+    return length;
+}
+
+DWORD GetFileAttributesA(const char *name) {
+    if (!name || !*name) return INVALID_FILE_ATTRIBUTES;
+    const QFileInfo info(QFile::decodeName(name));
+    if (!info.exists()) return INVALID_FILE_ATTRIBUTES;
+    return info.isDir() ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
 DWORD CommDlgExtendedError() {
