@@ -146,6 +146,10 @@ void open_named_file(HWND dialog, const char *name) {
     }
     // A path that does not fit leaves contour_path as it was; the size it needs comes back.
     const DWORD length = GetFullPathNameA(name, path_buffer_size, run_state.contour_path, nullptr);
+    if (length == 0) { // the current folder went away since the name was found in it
+        show_not_taken(dialog, sentence("O arquivo %s não existe.", quote_name(name).c_str()));
+        return;
+    }
     if (length >= path_buffer_size) {
         show_too_long(dialog, static_cast<int>(length) - 1);
         return;

@@ -23,9 +23,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 struct win_module {};
@@ -297,11 +301,6 @@ bool is_running(const win_window *dialog) {
            running_dialogs.end();
 }
 
-// The full path of name as the chooser returns one, in the file system's bytes.
-QByteArray full_path(const QString &name) {
-    return QFile::encodeName(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
-}
-
 } // namespace
 
 int win_init() {
@@ -541,7 +540,8 @@ BOOL GetOpenFileNameA(OPENFILENAMEA *ofn) {
         return false;
     const QStringList files = chooser.selectedFiles();
     if (files.isEmpty()) return false;
-    const QByteArray path = full_path(files.first());
+    const QByteArray path =
+        QFile::encodeName(QDir::toNativeSeparators(QFileInfo(files.first()).absoluteFilePath()));
     if (path.size() > static_cast<qsizetype>(ofn->nMaxFile) - 1) {
         chooser_error = FNERR_BUFFERTOOSMALL;
         if (ofn->nMaxFile >= 2) {
@@ -556,21 +556,47 @@ BOOL GetOpenFileNameA(OPENFILENAMEA *ofn) {
     return true;
 }
 
+// The names below are bytes, not text: a file system's names need not be UTF-8, and
+// Qt's strings would turn the other bytes into replacement characters.
 DWORD GetFullPathNameA(const char *name, DWORD size, char *buffer, char **file_part) {
     if (!name || !*name) return 0;
-    const QByteArray path = full_path(QFile::decodeName(name));
+    std::string whole;
+    if (name[0] != '/') {
+        std::vector<char> cwd(256);
+        while (!getcwd(cwd.data(), cwd.size())) {
+            if (errno != ERANGE) return 0; // the current folder is gone, or unreadable
+            cwd.resize(cwd.size() * 2);
+        }
+        whole = std::string(cwd.data()) + "/";
+    }
+    whole += name;
+    // Cleaned as QDir::cleanPath cleans the chooser's paths: "." and empty parts go, ".."
+    // takes the part before it, and stays when there is none; a final "/" stays.
+    std::vector<std::string> parts;
+    for (size_t at = 0; at < whole.size();) {
+        size_t end = whole.find('/', at);
+        if (end == std::string::npos) end = whole.size();
+        const std::string part = whole.substr(at, end - at);
+        if (part == ".." && !parts.empty() && parts.back() != "..")
+            parts.pop_back();
+        else if (!part.empty() && part != ".")
+            parts.push_back(part);
+        at = end + 1;
+    }
+    std::string path;
+    for (const std::string &part : parts) path += "/" + part;
+    if (path.empty() || whole.back() == '/') path += "/";
     const auto length = static_cast<DWORD>(path.size());
     if (!buffer || length >= size) return length + 1;
-    std::memcpy(buffer, path.constData(), length + 1);
-    if (file_part) *file_part = buffer + path.lastIndexOf('/') + 1;
+    std::memcpy(buffer, path.c_str(), length + 1);
+    if (file_part) *file_part = buffer + path.rfind('/') + 1;
     return length;
 }
 
 DWORD GetFileAttributesA(const char *name) {
-    if (!name || !*name) return INVALID_FILE_ATTRIBUTES;
-    const QFileInfo info(QFile::decodeName(name));
-    if (!info.exists()) return INVALID_FILE_ATTRIBUTES;
-    return info.isDir() ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    struct stat st;
+    if (!name || !*name || stat(name, &st) != 0) return INVALID_FILE_ATTRIBUTES;
+    return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
 DWORD CommDlgExtendedError() {

@@ -253,13 +253,14 @@ int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type);
 // tells which. The current directory is the same afterwards.
 BOOL GetOpenFileNameA(OPENFILENAMEA *ofn);
 
-// GetFullPathNameA: the full path of the file name (UTF-8, as a command line gives it),
+// GetFullPathNameA: the full path of the file name (bytes, as a command line gives it),
 // made in the form GetOpenFileNameA returns a path: relative to the current directory,
-// "." and ".." taken out, symbolic links left as they are. Copies it with its NUL into
-// buffer when it fits in size bytes and returns its length without the NUL; returns the
-// size it needs, NUL included, with buffer untouched, when it does not fit; 0 for a null
-// or empty name. When it fits and file_part is not null, *file_part points into buffer
-// at the last component.
+// "." and ".." taken out as QDir::cleanPath takes them, symbolic links left as they are.
+// Copies it with its NUL into buffer when it fits in size bytes and returns its length
+// without the NUL; returns the size it needs, NUL included, with buffer untouched, when
+// it does not fit; 0 for a null or empty name, or a relative one when the current
+// directory cannot be read. When it fits and file_part is not null, *file_part points
+// into buffer at the last component.
 DWORD GetFullPathNameA(const char *name, DWORD size, char *buffer, char **file_part);
 
 // GetFileAttributesA: FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_NORMAL for

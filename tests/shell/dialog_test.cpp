@@ -301,6 +301,22 @@ TEST_F(dialog_test, a_name_at_start_that_is_no_file_is_told) {
     });
 }
 
+// A name at start whose bytes are not UTF-8 (which the chooser cannot give) is loaded
+// by those bytes.
+TEST_F(dialog_test, a_name_at_start_that_is_not_utf8_loads) {
+    std::string name = "c\xedrculo.mt";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(circle), QStringLiteral("x")));
+    ASSERT_EQ(std::rename("x", name.c_str()), 0);
+    run_on(name.data(), [&](HWND dialog) {
+        no_message_during([] { QTest::qWait(100); });
+        EXPECT_EQ(std::string(run_state.contour_path), cwd.dir.path().toStdString() + "/" + name);
+        EXPECT_EQ(run_state.contour_status, 0);
+        EXPECT_EQ(flow_node_count(), 48);
+        EXPECT_TRUE(enabled(dialog, IDC_PLOT));
+    });
+    std::remove(name.c_str()); // which the scratch folder's own removal cannot name
+}
+
 TEST_F(dialog_test, start_state) {
     run([](HWND dialog) {
         EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_SCREEN, BM_GETCHECK, 0, 0), BST_CHECKED);

@@ -5,6 +5,7 @@
 #include "shell_fixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -392,6 +393,25 @@ TEST(win_paths, full_path_as_the_chooser_gives_it) {
         EXPECT_EQ(std::string(short_of_one.begin(), short_of_one.end()),
                   std::string(full.size(), 'x'));
     }
+    // The chooser's own form (Qt's), also where ".." climbs above the root.
+    for (const char *name : {"/..", "/../a", "/a/../../b", "a/../../../../../../../../b", "a/",
+                             "//x//y/", "/x/.", "./", ".", "..", "/", "a/./b/../c"}) {
+        char full[256];
+        ASSERT_GT(GetFullPathNameA(name, sizeof full, full, nullptr), 0u) << name;
+        EXPECT_EQ(QString::fromUtf8(full), QFileInfo(QString::fromUtf8(name)).absoluteFilePath())
+            << name;
+    }
+    // A name that is not UTF-8 keeps its bytes, and the file is found by them.
+    const std::string latin = "c\xe9.mt";
+    FILE *made = std::fopen(latin.c_str(), "w");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+    char full[256];
+    EXPECT_EQ(GetFullPathNameA(latin.c_str(), sizeof full, full, nullptr), here.size() + 6);
+    EXPECT_EQ(std::string(full), here + "/" + latin);
+    EXPECT_EQ(GetFileAttributesA(full), FILE_ATTRIBUTE_NORMAL);
+    std::remove(latin.c_str()); // which the scratch folder's own removal cannot name
+
     char buffer[16] = "intacto";
     EXPECT_EQ(GetFullPathNameA("", sizeof buffer, buffer, nullptr), 0u);
     EXPECT_EQ(GetFullPathNameA(nullptr, sizeof buffer, buffer, nullptr), 0u);
