@@ -6,6 +6,8 @@
 // succeeded and vx + vy is not zero; nothing disables it again. Failures that the
 // solution or the picture report are shown in a message box and change nothing else:
 // a load that fails counts as contour_status -1 and the earlier contour stays loaded.
+// A file named on the command line goes through the same steps as a confirmed choice
+// (use_chosen_file in dialog.cpp), so that it is taken exactly as if it had been chosen.
 #pragma once
 
 #include "win.h"
