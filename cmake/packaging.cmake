@@ -1,5 +1,6 @@
 # packaging.cmake -- the version header, the installed data beside the programs (samples,
-# manual pages, desktop entry, icon, package documents) and the Debian package via CPack.
+# manual pages, desktop entry, icon, the contour files' MIME type, package documents) and
+# the Debian package via CPack.
 #
 # The one version number is project(VERSION): the programs' --version, the manual pages,
 # the package and its changelog all take it from here.
@@ -21,6 +22,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/calverin.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/calverin.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The MIME type the desktop entry opens. Only the source XML is installed: the database
+# under share/mime is built from it by update-mime-database, which the Debian package
+# leaves to shared-mime-info's trigger on share/mime/packages (as desktop-file-utils'
+# trigger on share/applications records the entry's MimeType), and which an install
+# into a prefix of one's own leaves to its owner (README, "Installing").
+install(FILES ${PROJECT_SOURCE_DIR}/data/calverin-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME calverin.xml)
 
 # The manual pages name the installed samples folder, which is known only when installing
 # (cmake --install --prefix, or CPack's /usr): each page is filled in and compressed then.

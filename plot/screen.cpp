@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -77,6 +78,14 @@ class screen_window final : public QWidget {
     }
     void mouseReleaseEvent(QMouseEvent *event) override {
         if (event->button() == Qt::RightButton) close();
+    }
+    // Escape dismisses the window as the right button does, for whoever has no mouse at
+    // hand; every other key is left alone.
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->key() == Qt::Key_Escape)
+            close();
+        else
+            QWidget::keyPressEvent(event);
     }
     void closeEvent(QCloseEvent *event) override {
         event->accept();

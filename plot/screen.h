@@ -24,8 +24,9 @@ QRect screen_fit(const QRect &available, int left, int top, int right, int botto
 
 // screen_show: shows d in the window screen_fit gives for the primary screen's available
 // area (the desktop less its panels) and the window's frame, captioned "DISLIN 1 / Click
-// MB2 to continue ...", and returns once the right mouse button has been released in it
-// or it has been closed; runs a nested event loop meanwhile. The window repaints from d
-// through the driver of window device dev; d must live until the call returns. Returns
-// plot_ok, or plot_err_display (error set) when no window can be shown.
+// MB2 to continue ...", and returns once the right mouse button has been released in it,
+// Escape has been pressed in it or it has been closed; runs a nested event loop
+// meanwhile. The window repaints from d through the driver of window device dev; d must
+// live until the call returns. Returns plot_ok, or plot_err_display (error set) when no
+// window can be shown.
 int screen_show(const display_list &d, const device_record &dev, std::string &error);

@@ -7,8 +7,9 @@
 
 namespace {
 
-// The filter list as one literal, a comma where the list wants a NUL.
-constexpr char filter_literal[] = "Arquivos Calverin,*.mt";
+// The filter list as one literal, a comma where the list wants a NUL: the contour files,
+// chosen at the start, then the airfoil coordinate files of the airfoil databases.
+constexpr char filter_literal[] = "Arquivos Calverin,*.mt,Coordenadas de perfil,*.dat";
 constexpr char name_pattern[] = "*.mt";
 
 } // namespace

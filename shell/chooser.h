@@ -2,8 +2,9 @@
 #pragma once
 
 // choose_contour_file: runs the open-file chooser titled "Abrir", modal to the active
-// window, with the one filter "Arquivos Calverin" (*.mt) and the name box preset to
-// "*.mt"; a name typed without an extension gets ".n". Overwrites buffer with "*.mt"
+// window, with the filters "Arquivos Calverin" (*.mt, chosen at the start) and
+// "Coordenadas de perfil" (*.dat) and the name box preset to "*.mt"; a name typed without
+// an extension gets ".n". Overwrites buffer with "*.mt"
 // first, whatever size says (buffer must hold at least 5 bytes). Returns 1 when the user
 // confirmed an existing file, whose full path then stands in buffer; 0 when the user
 // cancelled or closed the chooser; chooser_too_long when the confirmed path needs more

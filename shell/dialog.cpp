@@ -7,7 +7,10 @@
 #include "plot/plot.h"
 #include "plot/tracer.h"
 #include "solver/flow.h"
+#include "solver/quote.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -61,14 +64,57 @@ void apply_plot_rule(HWND dialog) {
         EnableWindow(GetDlgItem(dialog, IDC_PLOT), true);
 }
 
-// A path the dialog cannot hold: said so, and nothing is loaded.
-void show_too_long(HWND dialog, int path_bytes) {
+// One sentence of a message, made from its whole format and its arguments.
+[[gnu::format(printf, 1, 2)]] std::string sentence(const char *format, ...) {
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+// A file that is not taken: the reason, then that nothing was loaded.
+void show_not_taken(HWND dialog, const std::string &reason) {
     const std::string text =
-        "O caminho do arquivo escolhido é longo demais: tem " + std::to_string(path_bytes) +
-        " bytes, e o limite é de " + std::to_string(path_buffer_size - 1) + " bytes.\n" +
+        reason + "\n" +
         (flow_node_count() > 0 ? "Nada foi carregado; o contorno anterior continua carregado."
                                : "Nada foi carregado.");
     MessageBoxA(dialog, text.c_str(), message_caption, MB_OK | MB_ICONERROR);
+}
+
+// A path the dialog cannot hold: said so, and nothing is loaded.
+void show_too_long(HWND dialog, int path_bytes) {
+    show_not_taken(dialog, sentence("O caminho do arquivo escolhido é longo demais: tem %d bytes, "
+                                    "e o limite é de %d bytes.",
+                                    path_bytes, path_buffer_size - 1));
+}
+
+// The one call through which the dialog reads a chosen file into flow_model: a contour
+// file, with load_contour's statuses and faults.
+int load_chosen_file(const char *path) {
+    return load_contour(path);
+}
+
+// Takes the file whose full path stands in contour_path as the one chosen: shows the
+// path, loads the file, tells what is wrong or odd about it and applies the plot rule.
+void use_chosen_file(HWND dialog) {
+    SetDlgItemTextA(dialog, IDC_FILE_NAME, run_state.contour_path);
+    const int status = load_chosen_file(run_state.contour_path);
+    run_state.contour_status = status == flow_ok ? 0 : -1;
+    // A file that cannot be opened is the ordinary failure, shown by the plot button
+    // staying as it is; a file that opens but cannot be used is worth telling.
+    if (status != flow_ok && status != flow_err_open)
+        show_failure(dialog,
+                     flow_node_count() > 0
+                         ? "O contorno não pôde ser carregado; o anterior continua carregado."
+                         : "O contorno não pôde ser carregado.",
+                     flow_fault_text(flow_last_fault()));
+    if (status == flow_ok) show_warnings(dialog);
+    apply_plot_rule(dialog);
 }
 
 void browse(HWND dialog) {
@@ -81,19 +127,34 @@ void browse(HWND dialog) {
         if (chosen == chooser_too_long) show_too_long(dialog, path_bytes);
         return;
     }
-    SetDlgItemTextA(dialog, IDC_FILE_NAME, run_state.contour_path);
-    const int status = load_contour(run_state.contour_path);
-    run_state.contour_status = status == flow_ok ? 0 : -1;
-    // A file that cannot be opened is the ordinary failure, shown by the plot button
-    // staying as it is; a file that opens but cannot be used is worth telling.
-    if (status != flow_ok && status != flow_err_open)
-        show_failure(dialog,
-                     flow_node_count() > 0
-                         ? "O contorno não pôde ser carregado; o anterior continua carregado."
-                         : "O contorno não pôde ser carregado.",
-                     flow_fault_text(flow_last_fault()));
-    if (status == flow_ok) show_warnings(dialog);
-    apply_plot_rule(dialog);
+    use_chosen_file(dialog);
+}
+
+// The file named on the command line, taken as if it had been confirmed in the chooser:
+// only an existing file that is no folder (the chooser confirms nothing else), its full
+// path as the chooser gives it, within the same limit.
+void open_named_file(HWND dialog, const char *name) {
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        show_not_taken(dialog, sentence("O arquivo %s não existe.", quote_name(name).c_str()));
+        return;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        show_not_taken(dialog, sentence("%s é uma pasta, não um arquivo de contorno.",
+                                        quote_name(name).c_str()));
+        return;
+    }
+    // A path that does not fit leaves contour_path as it was; the size it needs comes back.
+    const DWORD length = GetFullPathNameA(name, path_buffer_size, run_state.contour_path, nullptr);
+    if (length == 0) { // the current folder went away since the name was found in it
+        show_not_taken(dialog, sentence("O arquivo %s não existe.", quote_name(name).c_str()));
+        return;
+    }
+    if (length >= path_buffer_size) {
+        show_too_long(dialog, static_cast<int>(length) - 1);
+        return;
+    }
+    use_chosen_file(dialog);
 }
 
 // A plot run to a file keeps the dialog responsive: the tracer's progress hands the
@@ -154,12 +215,15 @@ void edit_change(HWND dialog) {
 
 } // namespace
 
-void init_main_dialog(HWND dialog, WPARAM, LPARAM) {
+void init_main_dialog(HWND dialog, WPARAM, LPARAM lparam) {
     SendDlgItemMessageA(dialog, IDC_SCREEN, BM_SETCHECK, BST_CHECKED, 0);
     SetDlgItemTextA(dialog, IDC_VX, "1.0"); // EN_CHANGE: vx 1.0, vy 0.0 (Vy still empty)
     SetDlgItemTextA(dialog, IDC_VY, "0.0"); // EN_CHANGE: vx 1.0, vy 0.0
     EnableWindow(GetDlgItem(dialog, IDC_PLOT), false);
     EnableWindow(GetDlgItem(dialog, IDC_VY), false);
+    // Opened once the dialog is up, so that its messages come over the dialog as a
+    // choice's do.
+    if (lparam) PostMessageA(dialog, WM_OPEN_FILE, 0, lparam);
 }
 
 BOOL main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -172,6 +236,9 @@ BOOL main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
         return true;
     case WM_INITDIALOG:
         init_main_dialog(dialog, wparam, lparam);
+        return true;
+    case WM_OPEN_FILE:
+        open_named_file(dialog, reinterpret_cast<const char *>(lparam));
         return true;
     case WM_COMMAND:
         // The commands go by identifier whatever the code, the edit change by code alone.
@@ -198,6 +265,7 @@ BOOL main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     }
 }
 
-int WinMain(HINSTANCE instance, HINSTANCE, char *, int) {
-    return static_cast<int>(DialogBoxParamA(instance, IDD_MAIN, nullptr, main_dialog_proc, 0));
+int WinMain(HINSTANCE instance, HINSTANCE, char *command_line, int) {
+    const LPARAM file = command_line && *command_line ? reinterpret_cast<LPARAM>(command_line) : 0;
+    return static_cast<int>(DialogBoxParamA(instance, IDD_MAIN, nullptr, main_dialog_proc, file));
 }

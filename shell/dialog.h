@@ -6,6 +6,8 @@
 // succeeded and vx + vy is not zero; nothing disables it again. Failures that the
 // solution or the picture report are shown in a message box and change nothing else:
 // a load that fails counts as contour_status -1 and the earlier contour stays loaded.
+// A file named on the command line goes through the same steps as a confirmed choice
+// (use_chosen_file in dialog.cpp), so that it is taken exactly as if it had been chosen.
 #pragma once
 
 #include "win.h"
@@ -25,18 +27,28 @@ struct dialog_run_state {
 };
 extern dialog_run_state run_state;
 
+// WM_OPEN_FILE: the dialog's own message to take the file named in lparam (a NUL-ended
+// name, relative to the current directory or absolute) as if it had been confirmed in
+// the chooser. A name that is no existing file, or whose full path does not fit in
+// contour_path, is told in a message box and changes nothing.
+constexpr UINT WM_OPEN_FILE = WM_APP;
+
 // main_dialog_proc: the procedure of dialog 100. Handles WM_INITDIALOG (init_main_dialog),
-// WM_CLOSE and command 2 (EndDialog with 0), command 101 (browse), command 104 (plot) and
-// EN_CHANGE from any control (read both fields, apply the enabling rule), returning true;
-// returns false for every other message, radio button clicks included. While a plot run
-// to a file traces (run_state.tracing), the dialog takes its messages with a wait cursor
-// and drops the commands and WM_CLOSE, returning true: a second "Plotar..." does nothing.
+// WM_CLOSE and command 2 (EndDialog with 0), command 101 (browse), command 104 (plot),
+// EN_CHANGE from any control (read both fields, apply the enabling rule) and WM_OPEN_FILE,
+// returning true; returns false for every other message, radio button clicks included.
+// While a plot run to a file traces (run_state.tracing), the dialog takes its messages
+// with a wait cursor and drops the commands and WM_CLOSE, returning true: a second
+// "Plotar..." does nothing.
 BOOL main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 // init_main_dialog: selects "Monitor de vídeo", sets Vx to "1.0" and Vy to "0.0" (their
-// EN_CHANGE leave vx 1.0 and vy 0.0), disables "Plotar..." and the field Vy.
+// EN_CHANGE leave vx 1.0 and vy 0.0), disables "Plotar..." and the field Vy. When lparam
+// is not 0 it names a file, which WM_OPEN_FILE, posted here, opens once the dialog runs.
 void init_main_dialog(HWND dialog, WPARAM wparam, LPARAM lparam);
 
 // WinMain: runs dialog 100 and returns what DialogBoxParamA returns: 0 when the dialog
-// ends, -1 when it cannot be created. The command line is ignored.
+// ends, -1 when it cannot be created. command_line is the name of the file to start
+// with, as the user gave it, or null (or empty) for none; it must live until WinMain
+// returns.
 int WinMain(HINSTANCE instance, HINSTANCE previous, char *command_line, int show_command);

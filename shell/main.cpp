@@ -1,29 +1,62 @@
-// main.cpp -- the program calverin: starts Qt and runs the main dialog until it closes.
-// The process's exit status is the dialog's result: 0, or -1 when it cannot be created.
-// "calverin --version" prints the version and ends with 0 before Qt starts.
+// main.cpp -- the program calverin: reads its command line, starts Qt and runs the main
+// dialog until it closes, with the contour file named on the command line loaded.
+// --help and --version, and a command line that is refused, need no display.
 #include "calverin_version.h"
+#include "command_line.h"
 #include "dialog.h"
 #include "win.h"
 #include "plot/screen.h"
+#include "solver/syserr.h"
 
 #include <QApplication>
 
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
+
+namespace {
+
+// Exit statuses besides the dialog's own (0, or -1 when it cannot be created).
+constexpr int exit_ok = 0;
+constexpr int exit_usage = 2;
+constexpr int exit_stdout = 4;
+
+// Ends a run that printed to standard output: exit_ok once the text is known to be
+// written, exit_stdout with a message when it is not (a full disk, a closed pipe).
+int stdout_status() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exit_ok;
+    std::fprintf(stderr, "calverin: a escrita na saída padrão falhou: %s\n",
+                 system_reason(errno).c_str());
+    return exit_stdout;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
-    // The one argument the program reads: it needs no display, so it comes first.
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    const command_request request = parse_command_line(argc, argv);
+    switch (request.action) {
+    case command_bad:
+        std::fprintf(stderr, "calverin: %s\nTente 'calverin --help'.\n", request.error.c_str());
+        return exit_usage;
+    case command_help:
+        std::fputs(command_usage().c_str(), stdout);
+        return stdout_status();
+    case command_version:
         std::printf("calverin %s\n", calverin_version);
-        return 0;
+        return stdout_status();
+    default:
+        break;
     }
     // Without a display named the dialog cannot be created: said here, not by Qt's abort.
     if (!screen_named()) {
         std::fputs("calverin: não há tela para o diálogo (DISPLAY vazio)\n", stderr);
         return -1;
     }
-    QApplication app(argc, argv);
+    // Qt is given the program's name alone: the command line is the program's, so Qt's own
+    // options (-platform, -display, ...) are not read from it; Qt's environment variables
+    // (QT_QPA_PLATFORM, DISPLAY, ...) are, as by any Qt program. Both live as long as app.
+    int qt_argc = 1;
+    char *qt_argv[] = {argv[0], nullptr};
+    QApplication app(qt_argc, qt_argv);
     if (win_init() != 0) return -1;
-    // Any other command line is ignored, as the dialog takes no arguments.
-    return WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
+    return WinMain(GetModuleHandleA(nullptr), nullptr, request.file, SW_SHOWNORMAL);
 }

@@ -23,9 +23,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 struct win_module {};
@@ -436,6 +440,14 @@ BOOL ShowWindow(HWND window, int command) {
     return was_visible;
 }
 
+BOOL PostMessageA(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (!dialog || dialog->dialog != dialog || !is_running(dialog) || dialog->ended) return false;
+    // Queued on the dialog's widget: a call still waiting when the widget goes is dropped.
+    QMetaObject::invokeMethod(
+        dialog->widget, [=] { dispatch(dialog, message, wparam, lparam); }, Qt::QueuedConnection);
+    return true;
+}
+
 HWND GetActiveWindow() {
     const QWidget *active = QApplication::activeWindow();
     for (win_window *d : running_dialogs)
@@ -542,6 +554,49 @@ BOOL GetOpenFileNameA(OPENFILENAMEA *ofn) {
     std::memcpy(ofn->lpstrFile, path.constData(), static_cast<size_t>(path.size()));
     ofn->lpstrFile[path.size()] = '\0';
     return true;
+}
+
+// The names below are bytes, not text: a file system's names need not be UTF-8, and
+// Qt's strings would turn the other bytes into replacement characters.
+DWORD GetFullPathNameA(const char *name, DWORD size, char *buffer, char **file_part) {
+    if (!name || !*name) return 0;
+    std::string whole;
+    if (name[0] != '/') {
+        std::vector<char> cwd(256);
+        while (!getcwd(cwd.data(), cwd.size())) {
+            if (errno != ERANGE) return 0; // the current folder is gone, or unreadable
+            cwd.resize(cwd.size() * 2);
+        }
+        whole = std::string(cwd.data()) + "/";
+    }
+    whole += name;
+    // Cleaned as QDir::cleanPath cleans the chooser's paths: "." and empty parts go, ".."
+    // takes the part before it, and stays when there is none; a final "/" stays.
+    std::vector<std::string> parts;
+    for (size_t at = 0; at < whole.size();) {
+        size_t end = whole.find('/', at);
+        if (end == std::string::npos) end = whole.size();
+        const std::string part = whole.substr(at, end - at);
+        if (part == ".." && !parts.empty() && parts.back() != "..")
+            parts.pop_back();
+        else if (!part.empty() && part != ".")
+            parts.push_back(part);
+        at = end + 1;
+    }
+    std::string path;
+    for (const std::string &part : parts) path += "/" + part;
+    if (path.empty() || whole.back() == '/') path += "/";
+    const auto length = static_cast<DWORD>(path.size());
+    if (!buffer || length >= size) return length + 1;
+    std::memcpy(buffer, path.c_str(), length + 1);
+    if (file_part) *file_part = buffer + path.rfind('/') + 1;
+    return length;
+}
+
+DWORD GetFileAttributesA(const char *name) {
+    struct stat st;
+    if (!name || !*name || stat(name, &st) != 0) return INVALID_FILE_ATTRIBUTES;
+    return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
 DWORD CommDlgExtendedError() {

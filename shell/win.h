@@ -39,6 +39,7 @@ constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
+constexpr UINT WM_APP = 0x8000; // the first of the messages a program defines for itself
 
 // Notification codes, in the high word of WM_COMMAND's wparam.
 constexpr UINT BN_CLICKED = 0x0000;
@@ -200,6 +201,12 @@ BOOL EnableWindow(HWND window, BOOL enable);
 // the active window. Returns true when it was visible before.
 BOOL ShowWindow(HWND window, int command);
 
+// PostMessageA: queues message for the procedure of dialog and returns at once; the
+// running modal loop hands it over after the events already waiting (so a message
+// posted from WM_INITDIALOG arrives once the dialog is shown). Nothing reaches a dialog
+// that has ended meanwhile. Returns false when dialog is no running dialog.
+BOOL PostMessageA(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
 // GetActiveWindow: the dialog that is the active window, or null (no window active, or
 // one that is not a dialog of this layer).
 HWND GetActiveWindow();
@@ -245,6 +252,24 @@ int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type);
 // or when ofn is not usable (wrong lStructSize, no buffer); CommDlgExtendedError then
 // tells which. The current directory is the same afterwards.
 BOOL GetOpenFileNameA(OPENFILENAMEA *ofn);
+
+// GetFullPathNameA: the full path of the file name (bytes, as a command line gives it),
+// made in the form GetOpenFileNameA returns a path: relative to the current directory,
+// "." and ".." taken out as QDir::cleanPath takes them, symbolic links left as they are.
+// Copies it with its NUL into buffer when it fits in size bytes and returns its length
+// without the NUL; returns the size it needs, NUL included, with buffer untouched, when
+// it does not fit; 0 for a null or empty name, or a relative one when the current
+// directory cannot be read. When it fits and file_part is not null, *file_part points
+// into buffer at the last component.
+DWORD GetFullPathNameA(const char *name, DWORD size, char *buffer, char **file_part);
+
+// GetFileAttributesA: FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_NORMAL for
+// any other existing file (a link counts as what it leads to), INVALID_FILE_ATTRIBUTES
+// when name (relative to the current directory) names nothing that exists.
+DWORD GetFileAttributesA(const char *name);
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 // Why the last GetOpenFileNameA returned false.
 constexpr DWORD CDERR_STRUCTSIZE = 0x0001;     // ofn not usable

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # install_test.sh -- the installed calverin: cmake --install into a temporary DESTDIR, the
-# installed programs, samples, manual pages and desktop entry at work; then the Debian
-# package that cpack makes from the same tree, its control data and lintian's verdict.
+# installed programs, samples, manual pages, desktop entry and contour MIME type at work
+# (as the desktop's own tools read them); then the Debian package that cpack makes from
+# the same tree, its control data and lintian's verdict.
 # Usage: install_test.sh BUILD_TREE SOURCE_TREE VERSION. Exit 0 passed, 1 failed.
 set -euo pipefail
 bin=$1 src=$2 version=$3
@@ -27,6 +28,7 @@ DESTDIR=$root cmake --install "$bin" --prefix /usr >"$tmp/install.log"
 usr=$root/usr
 for f in bin/calverin bin/calverin-batch bin/calverin-contour \
          share/applications/calverin.desktop share/icons/hicolor/scalable/apps/calverin.svg \
+         share/mime/packages/calverin.xml \
          share/man/man1/calverin.1.gz share/man/man1/calverin-batch.1.gz \
          share/man/man1/calverin-contour.1.gz share/man/man5/calverin-mt.5.gz \
          share/doc/calverin/copyright share/doc/calverin/changelog.gz; do
@@ -68,11 +70,43 @@ for page in man1/calverin.1 man1/calverin-batch.1 man1/calverin-contour.1 man5/c
     grep -q "@[A-Z_]*@" <<<"$text" && fail "$name: variável não preenchida"
 done
 
+# --- the desktop entry opens contour files, whose MIME type the package installs ---
+entry=$usr/share/applications/calverin.desktop
+grep -qx 'Exec=calverin %f' "$entry" || fail "calverin.desktop: Exec sem %f"
+grep -qx 'MimeType=text/x-calverin-contour;' "$entry" || fail "calverin.desktop: sem MimeType"
 if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$usr/share/applications/calverin.desktop" >"$tmp/desktop.log" 2>&1 ||
+    desktop-file-validate "$entry" >"$tmp/desktop.log" 2>&1 ||
         fail "desktop-file-validate: $(cat "$tmp/desktop.log")"
 else
     echo "install_test: desktop-file-validate não instalado; entrada .desktop não conferida"
+fi
+# The databases a desktop builds from them (the package's triggers do it under /usr), built
+# here inside DESTDIR, and asked as a file manager asks: which type a sample is, and which
+# program opens that type. Home and configuration folders of their own, so that nothing of
+# the user's own choices counts.
+if command -v update-mime-database >/dev/null && command -v update-desktop-database >/dev/null &&
+    command -v xdg-mime >/dev/null && command -v mimetype >/dev/null; then
+    mkdir -p "$tmp/home"
+    desktop() {
+        env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID \
+            HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/.local/share" XDG_CONFIG_HOME="$tmp/home/.config" \
+            XDG_DATA_DIRS="$usr/share" "$@"
+    }
+    desktop update-mime-database "$usr/share/mime" || fail "update-mime-database: status $?"
+    desktop update-desktop-database "$usr/share/applications" || fail "update-desktop-database: status $?"
+    type=$(desktop xdg-mime query filetype "$usr/share/calverin/samples/naca0012.mt") ||
+        fail "xdg-mime query filetype: status $?"
+    [ "$type" = text/x-calverin-contour ] || fail "xdg-mime: naca0012.mt é '$type'"
+    opener=$(desktop xdg-mime query default text/x-calverin-contour) ||
+        fail "xdg-mime query default: status $?"
+    [ "$opener" = calverin.desktop ] || fail "xdg-mime: text/x-calverin-contour abre com '$opener'"
+    # What the database made of the type: its Portuguese comment, a kind of plain text.
+    made=$usr/share/mime/text/x-calverin-contour.xml
+    grep -q '<comment>Contorno do Calverin</comment>' "$made" || fail "tipo MIME sem o comentário"
+    grep -q '<sub-class-of type="text/plain"/>' "$made" || fail "tipo MIME não é text/plain"
+else
+    echo "install_test: update-mime-database, update-desktop-database, xdg-mime ou mimetype" \
+        "não instalado; tipo MIME não conferido"
 fi
 
 # --- the Debian package made by cpack from this tree ---
@@ -95,9 +129,14 @@ for dep in libc6 libstdc++6 libmeschach libplplot17 libqt6core6 libqt6gui6 libqt
 done
 contents=$(dpkg-deb --contents "$deb")
 for f in usr/bin/calverin-batch usr/share/man/man1/calverin-batch.1.gz \
-         usr/share/calverin/samples/naca2412.mt usr/share/applications/calverin.desktop; do
+         usr/share/calverin/samples/naca2412.mt usr/share/applications/calverin.desktop \
+         usr/share/mime/packages/calverin.xml; do
     grep -q " \./$f\$" <<<"$contents" || fail "pacote sem /$f"
 done
+# Of the MIME database only the source: the rest is shared-mime-info's, built on the
+# machine by its trigger.
+others=$(grep '^-' <<<"$contents" | grep ' \./usr/share/mime/' | grep -v ' \./usr/share/mime/packages/calverin\.xml$' || true)
+[ -z "$others" ] || fail "pacote com arquivos da base MIME: $others"
 grep -q " \./usr/local" <<<"$contents" && fail "pacote com arquivos em /usr/local"
 
 if command -v lintian >/dev/null; then

@@ -1,6 +1,6 @@
 // screen_test.cpp -- the screen device: the plot window, its caption, size and picture, and
-// the ways to dismiss it; run under Qt's offscreen platform, and on Xvfb screens with a
-// window manager for the window's place.
+// the ways to dismiss it (the right button, Escape, the close box); run under Qt's
+// offscreen platform, and on Xvfb screens with a window manager for the window's place.
 #include "plot/screen.h"
 #include "plot_fixture.h"
 
@@ -89,6 +89,26 @@ TEST_F(screen, window_shows_picture_until_right_button) {
     ASSERT_FALSE(run.segments.empty());
     EXPECT_EQ(run.segments.back().streamline, 22);
     EXPECT_TRUE(std::filesystem::is_empty(dir_)); // no file written
+}
+
+// Escape ends the run as the right button does; the keys before it leave the window up,
+// its caption unchanged.
+TEST_F(screen, escape_ends_the_run_and_other_keys_do_not) {
+    solve_sample("circle.mt");
+    bool stayed = false;
+    const plot_result run = plot_with([&](QWidget *w) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Q, Qt::Key_Backspace,
+                                  Qt::Key_Enter, Qt::Key_Delete})
+            QTest::keyClick(w, key);
+        stayed = w->isVisible() && w->windowTitle() == "DISLIN 1 / Click MB2 to continue ...";
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_FALSE(w->isVisible()) << "Escape left the window up";
+        if (w->isVisible()) w->close(); // so that the run ends all the same
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(run.status, plot_ok) << run.error;
+    EXPECT_FALSE(flow_model.field_vel);
+    EXPECT_EQ(plot_window(), nullptr);
 }
 
 TEST_F(screen, closing_the_window_ends_the_run) {

@@ -1,5 +1,6 @@
 // chooser_test.cpp -- the contour file chooser, driven through its window as a user would:
-// its settings, cancel, the default extension, the path limit and the current directory.
+// its settings, cancel, the airfoil files' filter, the default extension, the path limit
+// and the current directory.
 #include "shell/chooser.h"
 #include "shell_fixture.h"
 
@@ -62,7 +63,9 @@ TEST_F(chooser_test, opens_with_title_filter_and_pattern_and_cancel_gives_zero) 
         EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Abrir"));
         EXPECT_TRUE(chooser->testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile);
-        EXPECT_EQ(chooser->nameFilters(), QStringList{QStringLiteral("Arquivos Calverin (*.mt)")});
+        EXPECT_EQ(chooser->nameFilters(),
+                  (QStringList{QStringLiteral("Arquivos Calverin (*.mt)"),
+                               QStringLiteral("Coordenadas de perfil (*.dat)")}));
         EXPECT_EQ(chooser->selectedNameFilter(), QStringLiteral("Arquivos Calverin (*.mt)"));
         ASSERT_NE(name_box(chooser), nullptr);
         EXPECT_EQ(name_box(chooser)->text(), QStringLiteral("*.mt"));
@@ -83,6 +86,29 @@ TEST_F(chooser_test, confirms_an_existing_file_with_its_full_path) {
     on_next_modal([](QWidget *chooser) { type_in_chooser(chooser, "perfil.mt"); });
     EXPECT_NE(choose_contour_file(buffer, sizeof buffer), 0);
     EXPECT_EQ(std::string(buffer), cwd.path("perfil.mt"));
+}
+
+// The second filter lists the airfoil coordinate files, and one of them is confirmed as
+// a contour file is.
+TEST_F(chooser_test, airfoil_filter_lists_and_confirms_coordinate_files) {
+    touch("a.mt");
+    touch("e387.dat");
+    touch("s1223.dat");
+    touch("notas.txt");
+    on_next_modal([](QWidget *w) {
+        auto *chooser = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(chooser, nullptr);
+        auto *filter_box = chooser->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(filter_box, nullptr);
+        ASSERT_EQ(filter_box->count(), 2);
+        filter_box->setFocus(); // the user steps to the second filter
+        press(chooser, Qt::Key_Down);
+        EXPECT_EQ(chooser->selectedNameFilter(), QStringLiteral("Coordenadas de perfil (*.dat)"));
+        EXPECT_EQ(listed_names(chooser), (QStringList{"e387.dat", "s1223.dat"}));
+        type_in_chooser(chooser, "e387.dat");
+    });
+    EXPECT_EQ(choose_contour_file(buffer, sizeof buffer), 1);
+    EXPECT_EQ(std::string(buffer), cwd.path("e387.dat"));
 }
 
 // A name typed without an extension gets ".n", not the filter's ".mt": perfil means

@@ -1,6 +1,7 @@
 // dialog_test.cpp -- the main dialog run through WinMain and driven through its window: the
-// start state, the plot button's rule, reading the fields, the chooser, the plot runs with
-// their devices and beeps, the ways out, and the failures shown in a message box.
+// file named at the start, the start state, the plot button's rule, reading the fields, the
+// chooser, the plot runs with their devices and beeps, the ways out, and the failures
+// shown in a message box.
 #include "plot/plot.h"
 #include "shell/dialog.h"
 #include "shell/resource.h"
@@ -47,7 +48,10 @@ class dialog_test : public ::testing::Test {
 
     // Runs the program's dialog through WinMain with steps inside its loop; ends it with
     // stray_result if steps leave it running. Returns WinMain's result.
-    static int run(std::function<void(HWND)> steps) {
+    static int run(std::function<void(HWND)> steps) { return run_on(nullptr, std::move(steps)); }
+
+    // run, with file as the command line gives it to WinMain (null for none).
+    static int run_on(char *file, std::function<void(HWND)> steps) {
         QTimer::singleShot(0, [steps] {
             HWND dialog = nullptr;
             EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = GetActiveWindow()) != nullptr; }));
@@ -55,7 +59,7 @@ class dialog_test : public ::testing::Test {
             steps(dialog);
             EndDialog(dialog, stray_result);
         });
-        return WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
+        return WinMain(GetModuleHandleA(nullptr), nullptr, file, SW_SHOWNORMAL);
     }
 
     // A contour file that exists but cannot be opened for reading, even by root (then a
@@ -149,6 +153,168 @@ void no_message_during(const std::function<void()> &step) {
         poll->deleteLater();
     }
     EXPECT_FALSE(came);
+}
+
+// Stops the waits of on_next_window still pending, without a failure: for a window that
+// may or may not come.
+void stop_window_waits() {
+    for (QTimer *poll : qApp->findChildren<QTimer *>(QStringLiteral("window_poll"))) {
+        poll->stop();
+        poll->deleteLater();
+    }
+}
+
+// Keeps the text of the next message box in text, and dismisses it.
+void keep_next_box(std::string &text) {
+    on_next_window(is_message_box, [&text](QWidget *box) {
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("calverin"));
+        text = qobject_cast<QMessageBox *>(box)->text().toStdString();
+        press(box, Qt::Key_Return);
+    });
+}
+
+// What the user sees of the dialog once a file has been taken, and what it holds.
+struct taken_file {
+    std::string shown;   // the path field
+    std::string path;    // contour_path
+    int status = 0;      // contour_status
+    int nodes = 0;       // the contour loaded
+    bool plot = false;   // "Plotar..." enabled
+    std::string message; // the text of the box that came up, "" for none
+};
+
+taken_file what_was_taken(HWND dialog, const std::string &message) {
+    taken_file t;
+    t.shown = text_of(dialog, IDC_FILE_NAME);
+    t.path = run_state.contour_path;
+    t.status = run_state.contour_status;
+    t.nodes = flow_node_count();
+    t.plot = enabled(dialog, IDC_PLOT);
+    t.message = message;
+    return t;
+}
+
+void expect_same(const taken_file &chosen, const taken_file &named) {
+    EXPECT_EQ(named.shown, chosen.shown);
+    EXPECT_EQ(named.path, chosen.path);
+    EXPECT_EQ(named.status, chosen.status);
+    EXPECT_EQ(named.nodes, chosen.nodes);
+    EXPECT_EQ(named.plot, chosen.plot);
+    EXPECT_EQ(named.message, chosen.message);
+}
+
+// The file named to WinMain (the program's command line) is taken exactly as the same
+// name confirmed in the chooser is, once the dialog is up: the path shown is the
+// chooser's full path (also for a relative name), the load's messages and warning box,
+// the plot button, the path limit with its message.
+TEST_F(dialog_test, a_file_named_at_start_is_taken_as_a_chosen_one) {
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(naca), QString::fromStdString(cwd.path("perfil.mt"))));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cwd.path("sub"))));
+    const std::string long_folder = cwd.path(std::string(150, 'd').c_str());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(long_folder)));
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(circle), QString::fromStdString(long_folder + "/c.mt")));
+    struct start_case {
+        std::string name;  // as given, and typed into the chooser
+        std::string shown; // the path field afterwards
+    };
+    std::vector<start_case> cases = {
+        {circle, circle},
+        {"perfil.mt", cwd.path("perfil.mt")},
+        {"sub/../perfil.mt", cwd.path("perfil.mt")},
+        {write_file("torto.mt", "Matrix: 3 by 2\nrow 0: 1 2\nrow 1: x y\nrow 2: 3 4\n"),
+         cwd.path("torto.mt")},
+        {write_file("anti.mt",
+                    "Matrix: 4 by 2\nrow 0: 0 0\nrow 1: 10 0\nrow 2: 10 10\nrow 3: 0 10\n"),
+         cwd.path("anti.mt")},
+        {long_folder + "/c.mt", ""},
+    };
+    if (const std::string closed = unreadable_file(); !closed.empty())
+        cases.push_back({closed, closed});
+    for (const start_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        taken_file chosen, named;
+        flow_reset();
+        run_state = dialog_run_state{};
+        run([&](HWND dialog) {
+            std::string message;
+            keep_next_box(message);
+            choose(dialog, c.name);
+            stop_window_waits();
+            chosen = what_was_taken(dialog, message);
+        });
+        EXPECT_EQ(chosen.shown, c.shown);
+
+        flow_reset();
+        run_state = dialog_run_state{};
+        std::string name = c.name;
+        std::string message;
+        keep_next_box(message); // the box comes once the dialog is up, as in the chooser's case
+        run_on(name.data(), [&](HWND dialog) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return !message.empty() || !text_of(dialog, IDC_FILE_NAME).empty(); }));
+            named = what_was_taken(dialog, message);
+        });
+        stop_window_waits();
+        expect_same(chosen, named);
+    }
+}
+
+// A name at start that the chooser would not confirm (nothing by that name, a folder) is
+// told in a message box; the dialog is then as at the start, and goes on as usual.
+TEST_F(dialog_test, a_name_at_start_that_is_no_file_is_told) {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cwd.path("pasta"))));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"nada.mt", "O arquivo nada.mt não existe.\nNada foi carregado."},
+        {"pasta", "pasta é uma pasta, não um arquivo de contorno.\nNada foi carregado."},
+        {"/sem/tal/lugar.mt", "O arquivo /sem/tal/lugar.mt não existe.\nNada foi carregado."},
+    };
+    for (const auto &[given, words] : cases) {
+        SCOPED_TRACE(given);
+        flow_reset();
+        run_state = dialog_run_state{};
+        std::string name = given, message;
+        keep_next_box(message);
+        run_on(name.data(), [&](HWND dialog) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !message.empty(); }));
+            EXPECT_EQ(message, words);
+            EXPECT_EQ(text_of(dialog, IDC_FILE_NAME), "");
+            EXPECT_STREQ(run_state.contour_path, "");
+            EXPECT_EQ(run_state.contour_status, 1);
+            EXPECT_FALSE(enabled(dialog, IDC_PLOT));
+            // The dialog is active again once the box has gone, and goes on.
+            EXPECT_TRUE(QTest::qWaitFor([dialog] { return GetActiveWindow() == dialog; }));
+            choose(dialog, circle);
+            EXPECT_TRUE(enabled(dialog, IDC_PLOT));
+        });
+        stop_window_waits();
+    }
+    // An empty name is no name: the dialog starts as without one.
+    flow_reset();
+    run_state = dialog_run_state{};
+    char empty[] = "";
+    run_on(empty, [](HWND dialog) {
+        no_message_during([] { QTest::qWait(100); });
+        EXPECT_EQ(text_of(dialog, IDC_FILE_NAME), "");
+        EXPECT_EQ(run_state.contour_status, 1);
+    });
+}
+
+// A name at start whose bytes are not UTF-8 (which the chooser cannot give) is loaded
+// by those bytes.
+TEST_F(dialog_test, a_name_at_start_that_is_not_utf8_loads) {
+    std::string name = "c\xedrculo.mt";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(circle), QStringLiteral("x")));
+    ASSERT_EQ(std::rename("x", name.c_str()), 0);
+    run_on(name.data(), [&](HWND dialog) {
+        no_message_during([] { QTest::qWait(100); });
+        EXPECT_EQ(std::string(run_state.contour_path), cwd.dir.path().toStdString() + "/" + name);
+        EXPECT_EQ(run_state.contour_status, 0);
+        EXPECT_EQ(flow_node_count(), 48);
+        EXPECT_TRUE(enabled(dialog, IDC_PLOT));
+    });
+    std::remove(name.c_str()); // which the scratch folder's own removal cannot name
 }
 
 TEST_F(dialog_test, start_state) {

@@ -1,7 +1,11 @@
 // program_test.cpp -- the program calverin from end to end on a display of its own (Xvfb):
 // a sample picked through the chooser, a plot on the screen dismissed with the right
-// button, a plot to PDF, a screenshot, and Escape to leave.
+// button, a plot to PDF, a screenshot, and Escape to leave; a sample named on the command
+// line, under a window manager; the command lines refused before any window.
 // The keys and clicks come from xdotool, as from a user.
+#include "tests/tools/run_tool.h"
+
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -31,6 +35,7 @@ namespace {
 const std::string program = CALVERIN_BINARY_DIR "/shell/calverin";
 const std::string sample = CALVERIN_SOURCE_DIR "/samples/naca0012.mt";
 const std::string screenshot = CALVERIN_BINARY_DIR "/tests/shell/program_test.png";
+const std::string start_screenshot = CALVERIN_BINARY_DIR "/tests/shell/program_test_start.png";
 
 bool on_path(const char *name) {
     return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
@@ -101,9 +106,84 @@ std::string find_window(const std::string &display, const std::string &title) {
                                    "$' | head -n 1");
 }
 
+// Starts calverin with args on display, in folder; false when it cannot be started.
+bool spawn_calverin(child &calverin, const std::string &display, const QString &folder,
+                    const std::vector<std::string> &args) {
+    std::vector<std::string> env_strings = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"};
+    for (char **e = environ; *e; e++) {
+        const std::string var = *e;
+        if (var.rfind("DISPLAY=", 0) != 0 && var.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            env_strings.push_back(var);
+    }
+    std::vector<char *> envp;
+    for (auto &e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arg_strings = {program};
+    arg_strings.insert(arg_strings.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (auto &a : arg_strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.toLocal8Bit().constData());
+    const int spawned =
+        posix_spawn(&calverin.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) calverin.pid = -1;
+    return spawned == 0;
+}
+
 // a * b / c rounded, as the dialog's layout computes dialog units.
 int mul_div(int a, int b, int c) {
     return (a * b + c / 2) / c;
+}
+
+// The pixels of four horizontal and of eight vertical dialog units, measured on the
+// display of the running QGuiApplication the way the program measures its font.
+std::pair<int, int> dialog_base_units() {
+    const QFontMetrics metrics(QFont(QStringLiteral("Sans Serif"), 8));
+    const int bx = (metrics.horizontalAdvance(
+                        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                        26 +
+                    1) /
+                   2;
+    return {bx, metrics.height()};
+}
+
+// Clicks at (x, y) dialog units of window on display.
+void click_at(const std::string &display, const std::string &window, std::pair<int, int> units,
+              int x, int y) {
+    on_display(display, "xdotool mousemove --sync --window " + window + " " +
+                            std::to_string(mul_div(x, units.first, 4)) + " " +
+                            std::to_string(mul_div(y, units.second, 8)) + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+// Starts openbox on display and waits until it manages the screen, as on a desktop; false
+// when it does not within 10 s. openbox announces itself before it has finished
+// starting, and a window mapped in that moment is left unframed: a second more.
+bool start_openbox(const std::string &display, child &manager) {
+    std::vector<std::string> env_strings = {"DISPLAY=" + display};
+    for (char **e = environ; *e; e++)
+        if (std::string(*e).rfind("DISPLAY=", 0) != 0) env_strings.push_back(*e);
+    std::vector<char *> envp;
+    for (auto &e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char name[] = "openbox";
+    char *argv[] = {name, nullptr};
+    if (posix_spawnp(&manager.pid, "openbox", nullptr, nullptr, argv, envp.data()) != 0) {
+        manager.pid = -1;
+        return false;
+    }
+    for (int i = 0; i < 100; i++) {
+        if (!on_display(display, "xprop -root _NET_SUPPORTING_WM_CHECK | grep 'window id'")
+                 .empty()) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with_escape) {
@@ -114,22 +194,8 @@ TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with
 
     // The program, on that display, in a folder of its own for the PDF file.
     QTemporaryDir folder;
-    std::vector<std::string> env_strings = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"};
-    for (char **e = environ; *e; e++) {
-        const std::string var = *e;
-        if (var.rfind("DISPLAY=", 0) != 0 && var.rfind("QT_QPA_PLATFORM=", 0) != 0)
-            env_strings.push_back(var);
-    }
-    std::vector<char *> envp;
-    for (auto &e : env_strings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.path().toLocal8Bit().constData());
     child calverin;
-    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
-    ASSERT_EQ(posix_spawn(&calverin.pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_TRUE(spawn_calverin(calverin, display, folder.path(), {}));
 
     const std::string dialog = find_window(display, "calverin");
     ASSERT_FALSE(dialog.empty()) << "the dialog did not come up";
@@ -143,13 +209,8 @@ TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with
     char qname[] = "program_test";
     char *qargv[] = {qname, nullptr};
     QGuiApplication app(qargc, qargv);
-    const QFontMetrics metrics(QFont(QStringLiteral("Sans Serif"), 8));
-    const int bx = (metrics.horizontalAdvance(
-                        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-                        26 +
-                    1) /
-                   2;
-    const int by = metrics.height();
+    const std::pair<int, int> units = dialog_base_units();
+    const int bx = units.first, by = units.second;
     const std::string geometry = on_display(display, "xdotool getwindowgeometry --shell " + dialog +
                                                          " | grep -E 'WIDTH|HEIGHT'");
     EXPECT_NE(geometry.find("WIDTH=" + std::to_string(mul_div(195, bx, 4))), std::string::npos)
@@ -169,12 +230,7 @@ TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with
         << "the chooser is still open";
 
     // Clicks at (x, y) dialog units of the dialog.
-    auto click = [&](int x, int y) {
-        on_display(display, "xdotool mousemove --sync --window " + dialog + " " +
-                                std::to_string(mul_div(x, bx, 4)) + " " +
-                                std::to_string(mul_div(y, by, 8)) + " click 1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    };
+    auto click = [&](int x, int y) { click_at(display, dialog, units, x, y); };
     auto dialog_visible = [&] {
         return !on_display(display, "xdotool search --onlyvisible --name '^calverin$'").empty();
     };
@@ -211,6 +267,107 @@ TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with
 
     on_display(display, "xdotool key Escape");
     EXPECT_EQ(calverin.wait_exit(10), 0);
+}
+
+// "calverin samples/naca0012.mt", as a user starts it in a terminal, on a desktop with a
+// window manager: the dialog comes up with the contour loaded, "Plotar..." enabled at
+// once and the path made absolute, which the picture's title shows; the plot window
+// closes with Escape. A screenshot of the dialog as it came up is left beside the test.
+TEST(program_test, starts_with_the_file_it_is_given) {
+    for (const char *tool : {"Xvfb", "xdotool", "openbox", "xprop"})
+        if (!on_path(tool)) GTEST_SKIP() << tool << " is missing";
+    child server;
+    const std::string display = start_xvfb(server);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    child manager;
+    ASSERT_TRUE(start_openbox(display, manager)) << "openbox did not come up";
+
+    // A folder of the program's own, with the samples where a checkout has them.
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile::link(QStringLiteral(CALVERIN_SOURCE_DIR "/samples"),
+                            folder.filePath(QStringLiteral("samples"))));
+    child calverin;
+    ASSERT_TRUE(spawn_calverin(calverin, display, folder.path(), {"samples/naca0012.mt"}));
+    const std::string dialog = find_window(display, "calverin");
+    ASSERT_FALSE(dialog.empty()) << "the dialog did not come up";
+
+    qputenv("DISPLAY", display.c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int qargc = 1;
+    char qname[] = "program_test";
+    char *qargv[] = {qname, nullptr};
+    QGuiApplication app(qargc, qargv);
+    const std::pair<int, int> units = dialog_base_units();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // framed and painted
+    EXPECT_TRUE(app.primaryScreen()->grabWindow(0).toImage().save(
+        QString::fromStdString(start_screenshot)));
+
+    // "Plotar..." on the screen: enabled, so the plot window comes; Escape closes it.
+    click_at(display, dialog, units, 98 + 45, 92 + 7);
+    const std::string plot_window = find_window(display, "DISLIN 1 / Click MB2 to continue ...");
+    ASSERT_FALSE(plot_window.empty()) << "the plot window did not come up: \"Plotar...\" disabled?";
+    on_display(display, "xdotool windowactivate --sync " + plot_window + " key Escape");
+    EXPECT_FALSE(find_window(display, "calverin").empty()) << "the dialog did not come back";
+    EXPECT_TRUE(
+        on_display(display, "xdotool search --onlyvisible --name '^DISLIN 1 / Click MB2'").empty())
+        << "Escape left the plot window up";
+
+    // "Arquivo pdf", "Plotar...": the title is the full path of the contour.
+    on_display(display, "xdotool windowactivate --sync " + dialog);
+    click_at(display, dialog, units, 103 + 5, 73 + 5);
+    click_at(display, dialog, units, 98 + 45, 92 + 7);
+    const std::string pdf = folder.filePath(QStringLiteral("dislin.pdf")).toStdString();
+    for (int i = 0; i < 100 && access(pdf.c_str(), R_OK) != 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(access(pdf.c_str(), R_OK), 0) << "no dislin.pdf in the program's folder";
+    const std::string full = folder.filePath(QStringLiteral("samples/naca0012.mt")).toStdString();
+    const std::string text = on_display(display, "pdftotext '" + pdf + "' -");
+    EXPECT_NE(text.find(full), std::string::npos) << "the title: " << text;
+
+    on_display(display, "xdotool windowactivate --sync " + dialog + " key Escape");
+    EXPECT_EQ(calverin.wait_exit(10), 0);
+}
+
+// The command line is read before any window: --help prints the usage with status 0; a
+// bad option, Qt's own options and a second file are refused on stderr with status 2, and
+// no window is tried: so also where the display named cannot be opened.
+TEST(program_test, command_line_is_read_before_any_window) {
+    const std::string try_help = "Tente 'calverin --help'.\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out_start, err;
+    } cases[] = {
+        {{"--help"}, 0, "uso: calverin [ARQUIVO.mt]\n", ""},
+        {{"-h", "a.mt"}, 0, "uso: calverin [ARQUIVO.mt]\n", ""},
+        {{"--bogus"}, 2, "", "calverin: opção desconhecida: --bogus\n" + try_help},
+        {{"-platform", "offscreen"}, 2, "", "calverin: opção desconhecida: -platform\n" + try_help},
+        {{"a.mt", "b.mt"}, 2, "", "calverin: mais de um arquivo de contorno: b.mt\n" + try_help},
+        {{"-"},
+         2,
+         "",
+         "calverin: o diálogo não lê a entrada padrão (-): dê o nome de um arquivo\n" + try_help},
+    };
+    for (const char *display : {"", ":9999"}) {
+        for (const auto &c : cases) {
+            std::vector<std::string> args = {"-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
+            if (*display)
+                args.push_back(std::string("DISPLAY=") + display);
+            else
+                args.insert(args.end(), {"-u", "DISPLAY"});
+            args.push_back(program);
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const tool_result r = run_tool("env", args);
+            SCOPED_TRACE(std::string("DISPLAY=") + display + " " + c.args[0]);
+            EXPECT_EQ(r.status, c.status) << r.err;
+            if (c.out_start.empty()) {
+                EXPECT_EQ(r.out, "");
+            } else {
+                EXPECT_EQ(r.out.rfind(c.out_start, 0), 0u) << r.out;
+            }
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
 }
 
 // Without a display the dialog cannot be created: a message and the status -1 (255),

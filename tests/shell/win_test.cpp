@@ -1,8 +1,11 @@
 // win_test.cpp -- the window layer: template 100 rendered in dialog units, user input turned
-// into the messages a dialog procedure gets, and the calls the dialog relies on.
+// into the messages a dialog procedure gets, posted messages, and the calls the dialog
+// relies on, those for file names included.
 #include "shell/resource.h"
 #include "shell_fixture.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -313,6 +316,134 @@ TEST_F(win_test, message_box_and_beep) {
         EXPECT_TRUE(MessageBeep(0xFFFFFFFF));
         EXPECT_EQ(win_beep_count(), before + 1);
     });
+}
+
+// A posted message waits until the events before it are handled, then reaches the
+// procedure; one posted from WM_INITDIALOG arrives with the dialog shown. Nothing is
+// posted to, nor arrives at, a dialog that has ended.
+constexpr UINT posted = WM_APP + 3;
+bool shown_when_posted_arrived = false;
+
+BOOL posting_proc(HWND dialog, UINT what, WPARAM wparam, LPARAM lparam) {
+    if (what == WM_INITDIALOG) {
+        EXPECT_TRUE(PostMessageA(dialog, posted, 0, 77));
+    }
+    if (what == posted) shown_when_posted_arrived = win_widget(dialog)->isVisible();
+    return recording_proc(dialog, what, wparam, lparam);
+}
+
+TEST_F(win_test, posted_messages_arrive_from_the_loop) {
+    shown_when_posted_arrived = false;
+    run_dialog(posting_proc, IDD_MAIN, [](HWND dialog) {
+        EXPECT_TRUE(QTest::qWaitFor([] { return received.size() >= 2; }));
+        ASSERT_GE(received.size(), 2u);
+        EXPECT_EQ(received[1], (message{posted, 0, 0, 77}));
+        EXPECT_TRUE(shown_when_posted_arrived);
+
+        size_t mark = received.size();
+        EXPECT_TRUE(PostMessageA(dialog, posted, 0, 1));
+        EXPECT_TRUE(PostMessageA(dialog, posted, 0, 2));
+        EXPECT_TRUE(since(mark).empty()); // not before PostMessageA returns
+        win_pump_messages();
+        EXPECT_EQ(since(mark), (std::vector<message>{{posted, 0, 0, 1}, {posted, 0, 0, 2}}));
+
+        EXPECT_FALSE(PostMessageA(nullptr, posted, 0, 3));
+        EXPECT_FALSE(PostMessageA(GetDlgItem(dialog, IDC_VX), posted, 0, 3)); // no dialog
+        // Posted, then the dialog ends before the loop hands it over.
+        EXPECT_TRUE(PostMessageA(dialog, posted, 0, 4));
+        EndDialog(dialog, 0);
+        EXPECT_FALSE(PostMessageA(dialog, posted, 0, 5));
+    });
+    const size_t mark = received.size();
+    win_pump_messages();
+    EXPECT_TRUE(since(mark).empty());
+}
+
+// GetFullPathNameA makes the path as the chooser returns it: absolute, without "." and
+// "..", a link left as it is; it fits or says how many bytes it needs.
+TEST(win_paths, full_path_as_the_chooser_gives_it) {
+    scratch_cwd cwd;
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("sub")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub"), QStringLiteral("elo")));
+    const std::string here = cwd.dir.path().toStdString();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a.mt", here + "/a.mt"},         {"./sub/../a.mt", here + "/a.mt"},
+        {"elo/b.mt", here + "/elo/b.mt"}, {"/x//y/./z.mt", "/x/y/z.mt"},
+        {"/x/y/../z.mt", "/x/z.mt"},      {"perfil ção.mt", here + "/perfil ção.mt"},
+    };
+    for (const auto &[name, full] : cases) {
+        SCOPED_TRACE(name);
+        char buffer[256];
+        char *file_part = nullptr;
+        EXPECT_EQ(GetFullPathNameA(name.c_str(), sizeof buffer, buffer, &file_part), full.size());
+        EXPECT_EQ(std::string(buffer), full);
+        ASSERT_NE(file_part, nullptr);
+        EXPECT_EQ(std::string(file_part), full.substr(full.rfind('/') + 1));
+
+        // Exactly the bytes needed fit; one fewer does not, and leaves the buffer alone.
+        std::vector<char> fits(full.size() + 1, 'x');
+        EXPECT_EQ(
+            GetFullPathNameA(name.c_str(), static_cast<DWORD>(fits.size()), fits.data(), nullptr),
+            full.size());
+        EXPECT_EQ(std::string(fits.data()), full);
+        std::vector<char> short_of_one(full.size(), 'x');
+        EXPECT_EQ(GetFullPathNameA(name.c_str(), static_cast<DWORD>(short_of_one.size()),
+                                   short_of_one.data(), nullptr),
+                  full.size() + 1);
+        EXPECT_EQ(std::string(short_of_one.begin(), short_of_one.end()),
+                  std::string(full.size(), 'x'));
+    }
+    // The chooser's own form (Qt's), also where ".." climbs above the root.
+    for (const char *name : {"/..", "/../a", "/a/../../b", "a/../../../../../../../../b", "a/",
+                             "//x//y/", "/x/.", "./", ".", "..", "/", "a/./b/../c"}) {
+        char full[256];
+        ASSERT_GT(GetFullPathNameA(name, sizeof full, full, nullptr), 0u) << name;
+        EXPECT_EQ(QString::fromUtf8(full), QFileInfo(QString::fromUtf8(name)).absoluteFilePath())
+            << name;
+    }
+    // A name that is not UTF-8 keeps its bytes, and the file is found by them.
+    const std::string latin = "c\xe9.mt";
+    FILE *made = std::fopen(latin.c_str(), "w");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+    char full[256];
+    EXPECT_EQ(GetFullPathNameA(latin.c_str(), sizeof full, full, nullptr), here.size() + 6);
+    EXPECT_EQ(std::string(full), here + "/" + latin);
+    EXPECT_EQ(GetFileAttributesA(full), FILE_ATTRIBUTE_NORMAL);
+    std::remove(latin.c_str()); // which the scratch folder's own removal cannot name
+
+    char buffer[16] = "intacto";
+    EXPECT_EQ(GetFullPathNameA("", sizeof buffer, buffer, nullptr), 0u);
+    EXPECT_EQ(GetFullPathNameA(nullptr, sizeof buffer, buffer, nullptr), 0u);
+    EXPECT_STREQ(buffer, "intacto");
+}
+
+// GetFileAttributesA tells a folder from a file, and what is missing from both; a link
+// counts as what it leads to.
+TEST(win_paths, file_attributes) {
+    scratch_cwd cwd;
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("pasta")));
+    {
+        QFile f(QStringLiteral("c.mt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(QStringLiteral("c.mt"), QStringLiteral("elo.mt")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("pasta"), QStringLiteral("elo_pasta")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("nada.mt"), QStringLiteral("quebrado.mt")));
+    const std::vector<std::pair<std::string, DWORD>> cases = {
+        {"c.mt", FILE_ATTRIBUTE_NORMAL},
+        {cwd.path("c.mt"), FILE_ATTRIBUTE_NORMAL},
+        {"elo.mt", FILE_ATTRIBUTE_NORMAL},
+        {"pasta", FILE_ATTRIBUTE_DIRECTORY},
+        {"elo_pasta", FILE_ATTRIBUTE_DIRECTORY},
+        {".", FILE_ATTRIBUTE_DIRECTORY},
+        {"nada.mt", INVALID_FILE_ATTRIBUTES},
+        {"quebrado.mt", INVALID_FILE_ATTRIBUTES},
+        {"pasta/nada.mt", INVALID_FILE_ATTRIBUTES},
+        {"", INVALID_FILE_ATTRIBUTES},
+    };
+    for (const auto &[name, attributes] : cases)
+        EXPECT_EQ(GetFileAttributesA(name.c_str()), attributes) << name;
 }
 
 // QApplication takes every locale category from the environment; win_init puts the
