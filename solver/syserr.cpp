@@ -34,6 +34,8 @@ constexpr reason reasons[] = {
     {ETXTBSY, "arquivo de programa em uso"},
     {EEXIST, "o arquivo já existe"},
     {EINVAL, "argumento inválido"},
+    {EBADF, "descritor de arquivo inválido"},
+    {EPIPE, "a outra ponta do pipe foi fechada"},
 };
 
 } // namespace

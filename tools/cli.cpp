@@ -148,7 +148,8 @@ int cli_usage_error(const cli_tool &tool, const std::string &what) {
 }
 
 int cli_stdout_status(const cli_tool &tool, int status) {
-    errno = 0;
+    // A write that failed while stdio flushed its buffer, earlier, left its errno: the
+    // flush then has nothing left to write.
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
     const int err = errno ? errno : EIO;
     std::fprintf(stderr, "%s: a escrita na saída padrão falhou: %s\n", tool.name,
