@@ -78,8 +78,9 @@ int cli_usage_error(const cli_tool &tool, const std::string &what);
 // what was printed is known to be written before the run goes on.
 int cli_stdout_status(const cli_tool &tool, int status);
 
-// cli_help_text: the tool's help: usage, one entry per row of specs (names, value and the
-// help text wrapped to 79 columns), the line of "--", then tail.
+// cli_help_text: the tool's help: usage, a line on how values and abbreviations are
+// written, one entry per row of specs (names, value and the help text wrapped to 79
+// columns), the entry of "--", then tail.
 std::string cli_help_text(const cli_tool &tool, std::span<const cli_spec *const> specs);
 
 // The state of one reading of argv by cli_next.
@@ -191,9 +192,10 @@ struct cli_output {
     const char *name;
 };
 
-// cli_check_outputs: refuses two outputs that lead to one file, and an output that leads
-// to the input file (input, "-" for standard input; input_role as the message calls it:
-// "arquivo de contorno"). Returns cli_go_on, or exit_usage with the message printed.
+// cli_check_outputs: refuses two outputs that lead to one file (one_file), and an output
+// other than "-" that leads to the input file where it exists (input, "-" for what
+// standard input reads; input_role as the message calls it: "arquivo de contorno").
+// Returns cli_go_on, or exit_usage with the message printed.
 int cli_check_outputs(const cli_tool &tool, std::span<const cli_output> outputs,
                       const char *input, const char *input_role);
 

@@ -499,6 +499,27 @@ TEST_F(contour_tool_test, options_in_every_form) {
     }
 }
 
+// A file name with control characters is quoted in the messages; the comment of the
+// contour made from it holds no control character either.
+TEST_F(contour_tool_test, names_with_control_characters_are_quoted) {
+    const std::string name = "a\x1b[31mb\nc.dat";
+    const tool_result missing = run_tool(contour_tool, {"import", name}, dir_);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "calverin-contour: 'a'$'\\033''[31mb'$'\\n''c.dat': não foi possível "
+                           "abrir o arquivo: arquivo ou pasta inexistente\n");
+    write(name, "perfil\n1 0\n0.5 0.1x\n0 0\n");
+    const tool_result bad = run_tool(contour_tool, {"import", name}, dir_);
+    EXPECT_EQ(bad.err.rfind("calverin-contour: 'a'$'\\033''[31mb'$'\\n''c.dat':3: ", 0), 0u)
+        << bad.err;
+    write(name, "perfil\n1 0\n0.5 0.1\n0 0\n0.5 -0.1\n");
+    const tool_result good = run_tool(contour_tool, {"import", name}, dir_);
+    ASSERT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out.find('\x1b'), std::string::npos);
+    const tool_result command = run_tool(contour_tool, {"wing\x1b[2J"});
+    EXPECT_EQ(command.status, 2);
+    EXPECT_EQ(command.err.find('\x1b'), std::string::npos) << command.err;
+}
+
 TEST_F(contour_tool_test, bad_arguments_exit_2_with_a_hint) {
     const std::vector<std::vector<std::string>> cases = {
         {},
