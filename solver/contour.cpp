@@ -1,6 +1,7 @@
 // contour.cpp -- reading a contour file and laying a closed chain of panels along it.
-// The file is a Meschach matrix in text form, read by m_finput; the checks around it keep
-// the library from hanging, from writing past its matrix and from ending the process.
+// The file (or the same bytes held in memory) is a Meschach matrix in text form, read by
+// m_finput; the checks around it keep the library from hanging, from writing past its
+// matrix and from ending the process.
 #include "flow.h"
 #include "fault.h"
 #include "file.h"
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -271,30 +273,19 @@ int check_layout(const load_work &w, const char *path) {
     return flow_ok;
 }
 
-} // namespace
-
-int load_contour(const char *path) {
-    load_work w;
-    if (int code = mes_guard(make_raw, &w); code != 0)
-        return set_fault(flow_err_solve, code, path, 0,
-                         read_message(code, header_state::complete, false));
-
-    file_ptr file(std::fopen(path, "r"));
-    if (!file)
-        return set_fault(flow_err_open, 0, path, 0,
-                         "não foi possível abrir o arquivo: " + system_reason(errno));
-    struct stat st {};
-    if (fstat(fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode))
-        return set_fault(flow_err_open, 0, path, 0, "é uma pasta, não um arquivo");
-
-    tail_cookie cookie{file.get(), 0, 0, false, false, 0};
+// Reads the contour from file (opened for reading, at its start) into w, named path in
+// the faults, and checks it: the header before any number is stored, then the matrix, the
+// panels laid along it and their layout. Returns flow_ok with w.nodes and the rest filled,
+// or fails with the fault set; file is left open, at an unspecified place.
+int read_contour(load_work &w, FILE *file, const char *path) {
+    tail_cookie cookie{file, 0, 0, false, false, 0};
     file_ptr stream(fopencookie(&cookie, "r", {tail_read, nullptr, tail_seek, nullptr}));
     if (!stream)
         return set_fault(flow_err_solve, E_MEM, path, 0,
                          read_message(E_MEM, header_state::absent, false));
     w.stream = stream.get();
 
-    if (int status = check_header(w, file.get(), path); status != flow_ok) return status;
+    if (int status = check_header(w, file, path); status != flow_ok) return status;
     if (std::fseek(w.stream, 0, SEEK_SET) != 0)
         return set_fault(flow_err_open, 0, path, 0, "o arquivo não permite releitura");
 
@@ -303,12 +294,12 @@ int load_contour(const char *path) {
             return set_fault(flow_err_format, 0, path, 0,
                              "erro de leitura: " + system_reason(cookie.read_errno));
         const long offset = std::ftell(w.stream);
-        const bool at_end = std::feof(file.get()) && offset >= cookie.file_bytes;
-        return set_fault(flow_err_format, code, path, line_at(file.get(), offset),
+        const bool at_end = std::feof(file) && offset >= cookie.file_bytes;
+        return set_fault(flow_err_format, code, path, line_at(file, offset),
                          read_message(code, w.header, at_end));
     }
     stream.reset();
-    file.reset();
+    w.stream = nullptr;
 
     // The contour ends at the first row the file did not fill (or whose x is not a
     // number): only column 0 counts.
@@ -320,12 +311,62 @@ int load_contour(const char *path) {
             return set_fault(flow_err_solve, code, path, 0,
                              read_message(code, header_state::complete, false));
     }
-    if (int status = check_layout(w, path); status != flow_ok) return status;
+    return check_layout(w, path);
+}
 
+// The scratch matrix every load reads into. Returns flow_ok or fails with the fault set.
+int start_load(load_work &w, const char *path) {
+    if (int code = mes_guard(make_raw, &w); code != 0)
+        return set_fault(flow_err_solve, code, path, 0,
+                         read_message(code, header_state::complete, false));
+    return flow_ok;
+}
+
+// The contour held in memory, read as a file holding those bytes would be.
+int read_contour_text(load_work &w, const char *name, std::string_view bytes) {
+    if (int status = start_load(w, name); status != flow_ok) return status;
+    file_ptr file = memory_file(bytes);
+    if (!file)
+        return set_fault(flow_err_solve, E_MEM, name, 0,
+                         read_message(E_MEM, header_state::absent, false));
+    return read_contour(w, file.get(), name);
+}
+
+void commit(load_work &w) {
     flow_model.nodes = std::move(w.nodes);
     flow_model.control_points = std::move(w.control_points);
     flow_model.normals = std::move(w.normals);
     flow_model.panel_lengths = std::move(w.panel_lengths);
     flow_model.source_strengths.reset(); // solved for the contour just replaced
+}
+
+} // namespace
+
+int load_contour(const char *path) {
+    load_work w;
+    if (int status = start_load(w, path); status != flow_ok) return status;
+
+    file_ptr file(std::fopen(path, "r"));
+    if (!file)
+        return set_fault(flow_err_open, 0, path, 0,
+                         "não foi possível abrir o arquivo: " + system_reason(errno));
+    struct stat st {};
+    if (fstat(fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode))
+        return set_fault(flow_err_open, 0, path, 0, "é uma pasta, não um arquivo");
+
+    if (int status = read_contour(w, file.get(), path); status != flow_ok) return status;
+    commit(w);
     return flow_ok;
+}
+
+int load_contour_text(const char *name, std::string_view bytes) {
+    load_work w;
+    if (int status = read_contour_text(w, name, bytes); status != flow_ok) return status;
+    commit(w);
+    return flow_ok;
+}
+
+int check_contour_text(const char *name, std::string_view bytes) {
+    load_work w;
+    return read_contour_text(w, name, bytes);
 }

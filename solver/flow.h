@@ -16,6 +16,7 @@
 #include "mesch.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The most nodes a contour can have.
@@ -82,6 +83,18 @@ std::string flow_fault_text(const flow_fault &fault);
 // flow_err_solve when memory runs out; on every failure flow_model is untouched. Never hangs and
 // never ends the process.
 int load_contour(const char *path);
+
+// load_contour_text: load_contour for a contour file held in memory: bytes are the whole
+// file, name (zero-terminated) stands for its path in the fault. Reads them as
+// load_contour reads a file holding the same bytes, with the same checks, outcomes,
+// lines and messages (flow_err_open aside, which it never returns), and the same
+// changes to flow_model on success; on failure flow_model is untouched.
+int load_contour_text(const char *name, std::string_view bytes);
+
+// check_contour_text: what load_contour_text(name, bytes) would return, flow_model left
+// as it is either way: flow_ok when the bytes load as a usable contour, else the status
+// with the fault set as load_contour_text sets it.
+int check_contour_text(const char *name, std::string_view bytes);
 
 // set_free_stream: keeps the direction of (vx, vy) as free_stream, the unit vector
 // (vx, vy) / sqrt(vx^2 + vy^2) (scaled first by a power of two where the squares would

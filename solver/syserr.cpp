@@ -40,6 +40,7 @@ constexpr reason reasons[] = {
     {ENOSYS, "função não implementada"},
     {ENOLCK, "não há travas disponíveis"},
     {ESTALE, "referência a arquivo de rede desatualizada"},
+    {EPIPE, "a outra ponta do pipe foi fechada"},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // airfoil.cpp -- NACA 4-digit sections, ellipses and UIUC airfoil coordinate files.
 // Outlines come out in the source's own units; outline.cpp does the placing and checks.
 #include "airfoil.h"
+#include "cli.h"
 #include "solver/file.h"
 #include "solver/flow.h"
 #include "solver/syserr.h"
@@ -59,34 +60,6 @@ std::vector<std::string> split_fields(const std::string &text) {
         i = j;
     }
     return fields;
-}
-
-// A decimal number as the coordinate files write them: optional sign, digits with an
-// optional point, optional exponent. strtod alone would also take "nan", "inf" and
-// hexadecimal forms, which are no coordinates.
-bool read_number(const std::string &field, double &out) {
-    size_t i = 0;
-    const size_t n = field.size();
-    auto digits = [&] {
-        const size_t start = i;
-        while (i < n && std::isdigit(static_cast<unsigned char>(field[i]))) i++;
-        return i - start;
-    };
-    if (i < n && (field[i] == '+' || field[i] == '-')) i++;
-    size_t mantissa = digits();
-    if (i < n && field[i] == '.') {
-        i++;
-        mantissa += digits();
-    }
-    if (mantissa == 0) return false;
-    if (i < n && (field[i] == 'e' || field[i] == 'E')) {
-        i++;
-        if (i < n && (field[i] == '+' || field[i] == '-')) i++;
-        if (digits() == 0) return false;
-    }
-    if (i != n) return false;
-    out = std::strtod(field.c_str(), nullptr);
-    return std::isfinite(out);
 }
 
 // A field as it may appear inside a message: short, without control characters.
@@ -165,8 +138,7 @@ int parse_naca4(const char *text, naca4_section &section, std::string &message) 
     if (std::strlen(text) != 4 || !std::all_of(text, text + 4, [](char c) {
             return std::isdigit(static_cast<unsigned char>(c)) != 0;
         })) {
-        message = std::string("a série NACA de 4 dígitos pede quatro algarismos, como 2412: \"") +
-                  text + "\"";
+        message = "a série NACA de 4 dígitos pede quatro algarismos, como 2412: " + quoted(text);
         return naca_err_digits;
     }
     const naca4_section s{text[0] - '0', text[1] - '0', (text[2] - '0') * 10 + (text[3] - '0')};
@@ -217,19 +189,17 @@ std::vector<contour_node> ellipse_outline(double a, double b, int nodes) {
     return out;
 }
 
-int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault) {
-    file_ptr file(std::fopen(path, "r"));
-    if (!file)
-        return outline_fail(fault, airfoil_err_open, 0,
-                            "não foi possível abrir o arquivo: " + system_reason(errno));
+namespace {
 
+// read_airfoil on an open stream, at its start.
+int read_airfoil_from(FILE *file, airfoil_file &airfoil, outline_fault &fault) {
     airfoil = airfoil_file{};
     std::vector<data_line> data;
     bool name_owed = true;
     int line = 0, last_line = 0;
     std::string text;
     int status = airfoil_ok;
-    while (next_line(file.get(), text, status)) {
+    while (next_line(file, text, status)) {
         line++;
         if (line == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3); // UTF-8 mark
         const std::string body = trimmed(text);
@@ -237,7 +207,7 @@ int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault) 
         const std::vector<std::string> fields = split_fields(body.substr(0, body.find('#')));
         double a = 0.0, b = 0.0;
         const bool pair =
-            fields.size() == 2 && read_number(fields[0], a) && read_number(fields[1], b);
+            fields.size() == 2 && decimal_number(fields[0], a) && decimal_number(fields[1], b);
         if (name_owed) {
             name_owed = false;
             if (!pair) {
@@ -253,7 +223,7 @@ int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault) 
                                     (fields.size() == 1 ? " campo" : " campos"));
         for (const std::string &f : fields) {
             double v = 0.0;
-            if (!read_number(f, v))
+            if (!decimal_number(f, v))
                 return outline_fail(fault, airfoil_err_format, line,
                                     "número ilegível: " + quoted(f));
         }
@@ -295,19 +265,20 @@ int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault) 
     return airfoil_ok;
 }
 
-bool looks_like_airfoil_file(const char *path) {
+} // namespace
+
+int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault) {
     file_ptr file(std::fopen(path, "r"));
-    if (!file) return false;
-    char line[256];
-    const char *first = nullptr;
-    while (!first && std::fgets(line, sizeof line, file.get())) {
-        const char *p = line;
-        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') p++;
-        if (*p) first = p;
-    }
-    if (!first || *first == '#' || std::strncmp(first, "Matrix:", 7) == 0) return false;
-    file.reset();
-    airfoil_file airfoil;
-    outline_fault fault;
-    return read_airfoil(path, airfoil, fault) == airfoil_ok;
+    if (!file)
+        return outline_fail(fault, airfoil_err_open, 0,
+                            "não foi possível abrir o arquivo: " + system_reason(errno));
+    return read_airfoil_from(file.get(), airfoil, fault);
+}
+
+int read_airfoil_text(std::string_view bytes, airfoil_file &airfoil, outline_fault &fault) {
+    file_ptr file = memory_file(bytes);
+    if (!file)
+        return outline_fail(fault, airfoil_err_open, 0,
+                            "erro de leitura: " + system_reason(errno));
+    return read_airfoil_from(file.get(), airfoil, fault);
 }

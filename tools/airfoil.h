@@ -15,6 +15,7 @@
 #include "outline.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A NACA 4-digit section "MPTT": maximum camber M per cent of the chord at P tenths of the
@@ -69,8 +70,6 @@ constexpr int max_airfoil_points = 1002;
 // the file, numbers that do not read, lines longer than 4096 bytes are format faults.
 int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault);
 
-// looks_like_airfoil_file: whether the file at path reads as an airfoil coordinate file
-// rather than a contour: its first line that is not blank is neither a comment nor a
-// matrix header ("Matrix:"), and read_airfoil reads it (two numbers a line after the
-// name line). False when the file cannot be read.
-bool looks_like_airfoil_file(const char *path);
+// read_airfoil_text: read_airfoil for a coordinate file held in memory: bytes are the
+// whole file. The same outcomes and messages as for a file holding them.
+int read_airfoil_text(std::string_view bytes, airfoil_file &airfoil, outline_fault &fault);

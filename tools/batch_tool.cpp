@@ -1,82 +1,60 @@
 // batch_tool.cpp -- calverin-batch: one contour, solved and reported or plotted without the dialog.
-// Exit status: 0 done, 1 the contour cannot be read or used, 2 bad arguments, 3 the
-// picture or a CSV file cannot be made, 4 standard output cannot be written.
+// Exit statuses as cli.h names them: 0 done, 1 the contour cannot be read or used, 2 bad
+// arguments, 3 the picture or a CSV file cannot be made, 4 standard output cannot be written.
 #include "calverin_version.h"
 #include "plot/cp_plot.h"
 #include "plot/outfile.h"
-#include "tools/airfoil.h"
 #include "plot/plot.h"
 #include "plot/screen.h"
 #include "plot/tracer.h"
 #include "solver/flow.h"
+#include "solver/quote.h"
 #include "solver/surface.h"
+#include "tools/body.h"
+#include "tools/cli.h"
 
 #include <QApplication>
 
-#include <cerrno>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace {
 
-constexpr int exit_ok = 0;
-constexpr int exit_contour = 1;
-constexpr int exit_usage = 2;
-constexpr int exit_plot = 3;
-constexpr int exit_stdout = 4;
-
 const char usage_text[] =
-    "uso: calverin-batch CONTORNO.mt [--vx V] [--strengths] [--velocity X,Y]...\n"
-    "                    [--device ps|pdf|screen|png|svg [--output ARQUIVO]\n"
-    "                    [--segments ARQUIVO|-]] [--surface [ARQUIVO|-]]\n"
-    "                    [--cp ps|pdf|png|svg [--output ARQUIVO]]\n"
+    "uso: calverin-batch CONTORNO [--vx V] [--strengths] [--velocity X,Y]...\n"
+    "                    [--device ps|pdf|screen|png|svg [-o ARQUIVO]\n"
+    "                    [--segments ARQUIVO|-]] [--surface[=ARQUIVO|-]]\n"
+    "                    [--cp ps|pdf|png|svg [-o ARQUIVO]]\n"
     "\n"
     "Carrega um contorno (matriz de duas colunas no formato de texto do Meschach,\n"
     "nós em sentido horário) e resolve o escoamento potencial em torno dele.\n"
+    "CONTORNO \"-\" é a entrada padrão. Um arquivo de coordenadas de perfil (Selig ou\n"
+    "Lednicer) é importado como faz \"calverin-contour import\": corda 100, centrado\n"
+    "na origem, sentido horário.\n"
     "\n"
-    "  --vx V          componente x da velocidade ao longe (padrão 1.0; Vy = 0)\n"
-    "  --strengths     imprime a intensidade de cada fonte, uma por linha\n"
-    "  --velocity X,Y  imprime a velocidade \"u v\" no ponto (X, Y); pode repetir\n"
-    "  --device D      desenha o corpo e as linhas de corrente: ps (dislin.psc), pdf\n"
-    "                  (dislin.pdf), png (dislin.png, o desenho da tela), svg\n"
-    "                  (dislin.svg, a página PostScript) ou screen (a janela; espera\n"
-    "                  o botão direito do mouse); imprime o nome do arquivo gravado\n"
-    "  --output ARQ    grava o desenho (de --device ou de --cp) em ARQ em vez de\n"
-    "                  dislin.* no diretório atual; um arquivo que existe só é\n"
-    "                  substituído pelo desenho completo\n"
-    "  --segments ARQ  grava cada segmento desenhado em ARQ (\"-\": saída padrão) como\n"
-    "                  CSV: streamline,x0,y0,x1,y1\n"
-    "  --surface [ARQ] grava o escoamento no ponto de controle de cada painel como CSV,\n"
-    "                  panel,x,y,nx,ny,length,strength,vt,cp (vt: velocidade ao longo\n"
-    "                  do painel; cp = 1 - vt^2), em ARQ dado depois do contorno ou,\n"
-    "                  sem ARQ ou com \"-\", na saída padrão; em stderr, a soma das\n"
-    "                  intensidades e a maior velocidade normal\n"
-    "  --cp D          desenha o Cp ao longo do corpo contra x (Cp negativo para cima;\n"
-    "                  superfície superior em linha cheia, inferior tracejada) em ps,\n"
-    "                  pdf, png ou svg, com os nomes de arquivo de --device\n"
-    "  --help          mostra este texto\n"
-    "  --version       mostra a versão\n"
-    "  --              fim das opções: o que vem depois é o contorno, mesmo que comece\n"
-    "                  com -\n"
-    "\n"
-    "Sem opções, imprime o número de nós e um resumo do contorno.\n"
-    "\n"
+    "Sem opções, imprime o número de nós e um resumo do contorno. Um CSV ou um\n"
+    "desenho que vai para a saída padrão fica sozinho nela.\n";
+
+const char tail_text[] =
     "Código de saída: 0 feito; 1 o contorno não pode ser lido ou usado; 2 argumentos\n"
     "inválidos; 3 o desenho ou o CSV de --surface ou de --segments não pode ser feito\n"
     "ou gravado; 4 a escrita na saída padrão falhou.\n";
+
+const cli_tool tool = {"calverin-batch", usage_text, tail_text, 1};
 
 struct point {
     double x, y;
 };
 
 struct batch_options {
-    const char *contour = nullptr;
+    const char *contour = nullptr; // the operand: a path, or "-" for standard input
+    const char *name = nullptr;    // the contour in messages and titles: its path or stdin_name
     double vx = 1.0;
     bool strengths = false;
     std::vector<point> probes;
@@ -85,136 +63,162 @@ struct batch_options {
     const char *segments = nullptr;
     const char *surface = nullptr; // "-": standard output
     int cp_device = -1;            // none: no Cp picture
+    const char *to_stdout = nullptr; // the option whose output goes to standard output
 };
 
-// A whole argument as a finite double, or false.
-bool parse_number(const char *text, double &out) {
-    char *end = nullptr;
-    errno = 0;
-    out = std::strtod(text, &end);
-    return end != text && *end == '\0' && errno != ERANGE && std::isfinite(out);
+// A word of the command line as a message may show it.
+std::string shown(const char *word) {
+    return quote_name(word);
 }
 
-bool parse_point(const char *text, point &out) {
-    const char *comma = std::strchr(text, ',');
-    if (!comma) return false;
-    const std::string x(text, comma);
-    return parse_number(x.c_str(), out.x) && parse_number(comma + 1, out.y);
+int take_vx(batch_options &opt, const char *v) {
+    if (!decimal_number(v, opt.vx)) return cli_usage_error(tool, "--vx: número inválido: " + shown(v));
+    if (opt.vx == 0.0)
+        return cli_usage_error(tool,
+                               "--vx: " + shown(v) + ": a velocidade ao longe não tem direção");
+    return cli_go_on;
 }
 
-// status, unless standard output has failed: then exit_stdout, with a message. Flushes
-// it, so that what was printed is known to be written before the run goes on.
-int stdout_status(int status) {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    std::fprintf(stderr, "calverin-batch: a escrita na saída padrão falhou: %s\n",
-                 std::strerror(errno));
-    return exit_stdout;
+int take_strengths(batch_options &opt, const char *) {
+    opt.strengths = true;
+    return cli_go_on;
 }
 
-int usage_error(const std::string &what) {
-    std::fprintf(stderr, "calverin-batch: %s\n", what.c_str());
-    std::fprintf(stderr, "Tente 'calverin-batch --help'.\n");
-    return exit_usage;
+int take_velocity(batch_options &opt, const char *v) {
+    const char *comma = std::strchr(v, ',');
+    point p{};
+    if (!comma || !decimal_number(std::string_view(v, static_cast<size_t>(comma - v)), p.x) ||
+        !decimal_number(comma + 1, p.y))
+        return cli_usage_error(tool, "--velocity: ponto inválido: " + shown(v));
+    opt.probes.push_back(p);
+    return cli_go_on;
 }
 
-// Fills opt from argv. Returns -1 to go on, else the exit status to end with.
-int parse_args(int argc, char **argv, batch_options &opt) {
-    bool options_end = false;
-    for (int i = 1; i < argc; i++) {
-        const char *arg = argv[i];
-        auto value = [&](const char *name) -> const char * {
-            if (i + 1 >= argc) return nullptr;
-            (void)name;
-            return argv[++i];
-        };
-        if (options_end || arg[0] != '-' || arg[1] == '\0') {
-            if (opt.contour) return usage_error(std::string("mais de um contorno: ") + arg);
-            opt.contour = arg;
-        } else if (std::strcmp(arg, "--") == 0) {
-            options_end = true;
-        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            std::fputs(usage_text, stdout);
-            return stdout_status(exit_ok);
-        } else if (std::strcmp(arg, "--version") == 0) {
-            std::printf("calverin-batch %s\n", calverin_version);
-            return stdout_status(exit_ok);
-        } else if (std::strcmp(arg, "--vx") == 0) {
-            const char *v = value(arg);
-            if (!v) return usage_error("--vx precisa de um valor");
-            if (!parse_number(v, opt.vx))
-                return usage_error(std::string("--vx: número inválido: ") + v);
-            if (opt.vx == 0.0)
-                return usage_error(std::string("--vx: ") + v +
-                                   ": a velocidade ao longe não tem direção");
-        } else if (std::strcmp(arg, "--strengths") == 0) {
-            opt.strengths = true;
-        } else if (std::strcmp(arg, "--velocity") == 0) {
-            const char *v = value(arg);
-            point p{};
-            if (!v) return usage_error("--velocity precisa de X,Y");
-            if (!parse_point(v, p))
-                return usage_error(std::string("--velocity: ponto inválido: ") + v);
-            opt.probes.push_back(p);
-        } else if (std::strcmp(arg, "--device") == 0) {
-            const char *v = value(arg);
-            if (!v) return usage_error("--device precisa de ps, pdf, screen, png ou svg");
-            const device_record *device = device_named(v);
-            opt.device = device ? device->code : -1;
-            if (opt.device < 0)
-                return usage_error(std::string("--device: dispositivo desconhecido: ") + v);
-        } else if (std::strcmp(arg, "--output") == 0) {
-            if (!(opt.output = value(arg)) || !*opt.output)
-                return usage_error("--output precisa de um arquivo");
-        } else if (std::strcmp(arg, "--segments") == 0) {
-            if (!(opt.segments = value(arg)) || !*opt.segments)
-                return usage_error("--segments precisa de um arquivo ou -");
-        } else if (std::strcmp(arg, "--surface") == 0) {
-            // Its file only after the contour, so that a contour is never taken for it.
-            const bool file = i + 1 < argc && opt.contour &&
-                              (argv[i + 1][0] != '-' || std::strcmp(argv[i + 1], "-") == 0);
-            opt.surface = file ? argv[++i] : "-";
-        } else if (std::strcmp(arg, "--cp") == 0) {
-            const char *v = value(arg);
-            if (!v) return usage_error("--cp precisa de ps, pdf, png ou svg");
-            // The Cp picture goes to a file only.
-            const device_record *device = device_named(v);
-            opt.cp_device = device && !device->window ? device->code : -1;
-            if (opt.cp_device < 0)
-                return usage_error(std::string("--cp: dispositivo desconhecido: ") + v +
-                                   " (ps, pdf, png ou svg)");
-        } else {
-            return usage_error(std::string("opção desconhecida: ") + arg);
-        }
-    }
-    if (!opt.contour) return usage_error("falta o arquivo de contorno");
+int take_device(batch_options &opt, const char *v) {
+    const device_record *device = device_named(v);
+    if (!device) return cli_usage_error(tool, "--device: dispositivo desconhecido: " + shown(v));
+    opt.device = device->code;
+    return cli_go_on;
+}
+
+// A file option's value: a name, never empty.
+int take_file(const char *&slot, const char *v, const char *option, const char *wants) {
+    if (!v) v = "-";
+    if (!*v) return cli_usage_error(tool, std::string(option) + " precisa de " + wants);
+    slot = v;
+    return cli_go_on;
+}
+
+int take_output(batch_options &opt, const char *v) {
+    return take_file(opt.output, v, "--output", "um arquivo");
+}
+
+int take_segments(batch_options &opt, const char *v) {
+    return take_file(opt.segments, v, "--segments", "um arquivo ou -");
+}
+
+int take_surface(batch_options &opt, const char *v) {
+    return take_file(opt.surface, v, "--surface", "um arquivo ou -");
+}
+
+int take_cp(batch_options &opt, const char *v) {
+    // The Cp picture goes to a file only.
+    const device_record *device = device_named(v);
+    if (!device || device->window)
+        return cli_usage_error(tool,
+                               "--cp: dispositivo desconhecido: " + shown(v) + " (ps, pdf, png ou svg)");
+    opt.cp_device = device->code;
+    return cli_go_on;
+}
+
+// Every option of calverin-batch, in the order of its help.
+const cli_option<batch_options> options_table[] = {
+    {{"vx", 0, cli_arg::required, "V", "um valor", false,
+      "componente x da velocidade ao longe, um número decimal (padrão 1.0; Vy = 0)"},
+     take_vx},
+    {{"strengths", 0, cli_arg::none, nullptr, nullptr, false,
+      "imprime a intensidade de cada fonte, uma por linha"},
+     take_strengths},
+    {{"velocity", 0, cli_arg::required, "X,Y", "X,Y", true,
+      "imprime a velocidade \"u v\" no ponto (X, Y); pode repetir"},
+     take_velocity},
+    {{"device", 0, cli_arg::required, "D", "ps, pdf, screen, png ou svg", false,
+      "desenha o corpo e as linhas de corrente: ps (dislin.psc), pdf (dislin.pdf), png "
+      "(dislin.png, o desenho da tela), svg (dislin.svg, a página PostScript) ou screen (a "
+      "janela; espera o botão direito do mouse); imprime o nome do arquivo gravado"},
+     take_device},
+    {{"output", 'o', cli_arg::required, "ARQ", "um arquivo", false,
+      "grava o desenho (de --device ou de --cp) em ARQ em vez de dislin.* no diretório "
+      "atual; um arquivo que existe só é substituído pelo desenho completo"},
+     take_output},
+    {{"segments", 0, cli_arg::required, "ARQ", "um arquivo ou -", false,
+      "grava cada segmento desenhado em ARQ (\"-\": a saída padrão) como CSV: "
+      "streamline,x0,y0,x1,y1"},
+     take_segments},
+    {{"surface", 0, cli_arg::optional, "ARQ", "um arquivo ou -", false,
+      "grava o escoamento no ponto de controle de cada painel como CSV, "
+      "panel,x,y,nx,ny,length,strength,vt,cp (vt: velocidade ao longo do painel; cp = 1 - "
+      "vt^2), em ARQ ou, sem ARQ ou com \"-\", na saída padrão; em stderr, a soma das "
+      "intensidades e a maior velocidade normal. ARQ vem depois de = ou é a palavra "
+      "seguinte, se ela não começa com - (o próprio - vale) e sobra outra para o contorno"},
+     take_surface},
+    {{"cp", 0, cli_arg::required, "D", "ps, pdf, png ou svg", false,
+      "desenha o Cp ao longo do corpo contra x (Cp negativo para cima; superfície superior "
+      "em linha cheia, inferior tracejada) em ps, pdf, png ou svg, com os nomes de arquivo "
+      "de --device"},
+     take_cp},
+    {{"help", 'h', cli_arg::none, nullptr, nullptr, true, "mostra este texto"}, nullptr},
+    {{"version", 'V', cli_arg::none, nullptr, nullptr, true, "mostra a versão"}, nullptr},
+};
+
+// The rules between options, once all are read. Returns cli_go_on, else exit_usage with
+// the message printed.
+int check_options(batch_options &opt, const std::vector<const char *> &operands) {
+    if (operands.empty()) return cli_usage_error(tool, "falta o arquivo de contorno");
+    if (operands.size() > 1) return cli_usage_error(tool, "mais de um contorno: " + shown(operands[1]));
+    opt.contour = operands[0];
+    opt.name = std::strcmp(opt.contour, stdin_operand) == 0 ? stdin_name : opt.contour;
     if (opt.device < 0 && opt.cp_device < 0 && opt.output)
-        return usage_error("--output precisa de --device ou --cp");
-    if (opt.device < 0 && opt.segments) return usage_error("--segments precisa de --device");
+        return cli_usage_error(tool, "--output precisa de --device ou --cp");
+    if (opt.device < 0 && opt.segments) return cli_usage_error(tool, "--segments precisa de --device");
     if (opt.device >= 0 && opt.cp_device >= 0 && opt.output)
-        return usage_error("--output vale para um só desenho: --device ou --cp");
+        return cli_usage_error(tool, "--output vale para um só desenho: --device ou --cp");
     if (opt.surface && opt.segments && std::strcmp(opt.surface, "-") == 0 &&
         std::strcmp(opt.segments, "-") == 0)
-        return usage_error("--surface e --segments não podem ir ambos para a saída padrão");
+        return cli_usage_error(tool, "--surface e --segments não podem ir ambos para a saída padrão");
     if (opt.device == device_screen && opt.output)
-        return usage_error("--output não vale para --device screen");
-    // The same file under another name or through a link counts too.
-    const std::pair<const char *, const char *> outputs[] = {
-        {"--output", opt.output}, {"--segments", opt.segments}, {"--surface", opt.surface}};
-    for (const auto &[option, out] : outputs)
-        if (out && std::strcmp(out, "-") != 0 && output_same_file(out, opt.contour))
-            return usage_error(std::string(option) + ": " + out +
-                               " é o próprio arquivo de contorno");
-    return -1;
+        return cli_usage_error(tool, "--output não vale para --device screen");
+
+    // Under another name or through a link, one file counts as one too.
+    std::vector<cli_output> outputs;
+    for (const cli_output o : {cli_output{"--output", opt.output},
+                               cli_output{"--segments", opt.segments},
+                               cli_output{"--surface", opt.surface}})
+        if (o.name) outputs.push_back(o);
+    if (int status = cli_check_outputs(tool, outputs, opt.contour, "arquivo de contorno");
+        status != cli_go_on)
+        return status;
+
+    // What goes to standard output stands there alone.
+    for (const cli_output &o : outputs)
+        if (cli_is_stdout(o.name)) opt.to_stdout = o.option;
+    if (opt.to_stdout && (opt.strengths || !opt.probes.empty()))
+        return cli_usage_error(tool, std::string(opt.to_stdout) +
+                                         " escreve na saída padrão, que fica só para ele: não "
+                                         "vale com " +
+                                         (opt.strengths ? "--strengths" : "--velocity"));
+    return cli_go_on;
 }
 
 // The last fault on stderr; faults of the solve carry no file, so name the contour.
-int report_fault(const char *contour) {
+int report_fault(const batch_options &opt) {
     const flow_fault &f = flow_last_fault();
     if (f.path.empty())
-        std::fprintf(stderr, "calverin-batch: %s: %s\n", contour, f.message.c_str());
+        std::fprintf(stderr, "calverin-batch: %s: %s\n", shown(opt.name).c_str(),
+                     f.message.c_str());
     else
         std::fprintf(stderr, "calverin-batch: %s\n", flow_fault_text(f).c_str());
-    return exit_contour;
+    return exit_input;
 }
 
 // The box of the loaded contour's nodes.
@@ -234,7 +238,7 @@ extent body_extent() {
     return e;
 }
 
-void print_summary(const char *path) {
+void print_summary(const batch_options &opt) {
     const int n = flow_node_count();
     const extent e = body_extent();
     const double area = flow_signed_area();
@@ -243,51 +247,65 @@ void print_summary(const char *path) {
         std::snprintf(area_text, sizeof area_text, "área %g, sentido %s", std::fabs(area),
                       area > 0 ? "anti-horário" : "horário");
     std::printf("%d\n", n);
-    std::printf("%s: %d nós, x de %g a %g, y de %g a %g, %s\n", path, n, e.xmin, e.xmax, e.ymin,
-                e.ymax, area_text);
+    std::printf("%s: %d nós, x de %g a %g, y de %g a %g, %s\n", shown(opt.name).c_str(), n,
+                e.xmin, e.xmax, e.ymin, e.ymax, area_text);
 }
+
+// A body that spans less than this share of the window's width and of its height is lost
+// in the picture: a contour of chord 1 draws as a dot.
+constexpr double small_body_share = 0.1;
 
 // Warns on stderr, one line each, where the picture will not show what the user may
 // expect; it is drawn all the same.
 void warn_picture(const batch_options &opt) {
+    const std::string name = shown(opt.name);
     if (opt.vx < 0)
         std::fprintf(stderr,
                      "calverin-batch: %s: aviso: Vx < 0: o escoamento corre para a esquerda e "
                      "as linhas de corrente partem da borda esquerda; nenhuma atravessa o "
                      "desenho\n",
-                     opt.contour);
+                     name.c_str());
     const device_record *device = device_of(opt.device);
     if (!device) return;
     const plot_window window = window_for_scale(device->scale);
     const double w = window.x_to, h = window.y_to;
     const extent e = body_extent();
-    if (e.xmin >= -w && e.xmax <= w && e.ymin >= -h && e.ymax <= h) return;
-    std::fprintf(stderr,
-                 "calverin-batch: %s: aviso: o corpo (x de %g a %g, y de %g a %g) não cabe "
-                 "inteiro na janela do gráfico de --device %s (x de %g a %g, y de %g a %g)\n",
-                 opt.contour, e.xmin, e.xmax, e.ymin, e.ymax, device->name, -w, w, -h, h);
+    if (e.xmin < -w || e.xmax > w || e.ymin < -h || e.ymax > h)
+        std::fprintf(stderr,
+                     "calverin-batch: %s: aviso: o corpo (x de %g a %g, y de %g a %g) não cabe "
+                     "inteiro na janela do gráfico de --device %s (x de %g a %g, y de %g a %g)\n",
+                     name.c_str(), e.xmin, e.xmax, e.ymin, e.ymax, device->name, -w, w, -h, h);
+    const double wide = (e.xmax - e.xmin) / (2 * w), high = (e.ymax - e.ymin) / (2 * h);
+    if (wide < small_body_share && high < small_body_share)
+        std::fprintf(stderr,
+                     "calverin-batch: %s: aviso: o corpo (x de %g a %g, y de %g a %g) ocupa só "
+                     "%.2g %% da largura e %.2g %% da altura da janela do gráfico de --device %s "
+                     "(x de %g a %g, y de %g a %g): aumente-o, por exemplo com --chord de "
+                     "calverin-contour\n",
+                     name.c_str(), e.xmin, e.xmax, e.ymin, e.ymax, 100 * wide, 100 * high,
+                     device->name, -w, w, -h, h);
 }
 
 // Writes text to path ("-": standard output), a file only once whole (an earlier file of
-// that name stays as it was should the write fail). Returns exit_ok, exit_plot or
+// that name stays as it was should the write fail). Returns exit_ok, exit_output or
 // exit_stdout, with a message on stderr.
 int write_csv(const char *path, const std::string &text) {
     if (std::strcmp(path, "-") == 0) {
         std::fwrite(text.data(), 1, text.size(), stdout);
-        return stdout_status(exit_ok);
+        return cli_stdout_status(tool, exit_ok);
     }
     output_file out;
     std::string error;
     if (output_create_named(path, out, error) != plot_ok ||
         output_commit(out, text, error) != plot_ok) {
         std::fprintf(stderr, "calverin-batch: %s\n", error.c_str());
-        return exit_plot;
+        return exit_output;
     }
     return exit_ok;
 }
 
 // Writes the drawn segments as CSV to path ("-": standard output), a file only once
-// whole. Returns exit_ok, exit_plot or exit_stdout, with a message on stderr.
+// whole. Returns exit_ok, exit_output or exit_stdout, with a message on stderr.
 int write_segments(const char *path, const std::vector<plot_segment> &segments) {
     std::string csv = "streamline,x0,y0,x1,y1\n";
     char row[128];
@@ -300,14 +318,14 @@ int write_segments(const char *path, const std::vector<plot_segment> &segments) 
     return write_csv(path, csv);
 }
 
-// The surface flow as CSV to path ("-": standard output), in panel order, a file only once
-// whole, then its summary on stderr. Returns exit_ok, exit_plot or exit_stdout, with a
-// message on stderr.
-int write_surface(const char *contour, const char *path) {
+// The surface flow as CSV to --surface ("-": standard output), in panel order, a file only
+// once whole, then its summary on stderr. Returns exit_ok, exit_output or exit_stdout,
+// with a message on stderr.
+int write_surface(const batch_options &opt) {
     surface_values s;
     if (surface_flow(s) != flow_ok) {
-        report_fault(contour);
-        return exit_plot;
+        report_fault(opt);
+        return exit_output;
     }
     std::string text = "panel,x,y,nx,ny,length,strength,vt,cp\n";
     char row[512];
@@ -319,12 +337,12 @@ int write_surface(const char *contour, const char *path) {
                       flow_model.source_strengths->ve[i], s.vt[k], s.cp[k]);
         text += row;
     }
-    if (const int status = write_csv(path, text); status != exit_ok) return status;
+    if (const int status = write_csv(opt.surface, text); status != exit_ok) return status;
     const double share = s.strength_abs_sum > 0 ? 100 * s.strength_sum / s.strength_abs_sum : 0;
     std::fprintf(stderr,
                  "calverin-batch: %s: %d painéis, soma das intensidades %.3g (%.3g %% da soma "
                  "dos |Q|), maior velocidade normal %.3g\n",
-                 contour, flow_node_count(), s.strength_sum, share, s.residual);
+                 shown(opt.name).c_str(), flow_node_count(), s.strength_sum, share, s.residual);
     return exit_ok;
 }
 
@@ -342,26 +360,25 @@ void show_progress(int done, int all) {
     if (done == all) erase_progress();
 }
 
-// A CSV on standard output stands there alone, without the names of the files written.
-bool csv_to_stdout(const batch_options &opt) {
-    return (opt.segments && std::strcmp(opt.segments, "-") == 0) ||
-           (opt.surface && std::strcmp(opt.surface, "-") == 0);
+// Prints the name of a picture written, unless an output holds standard output.
+int print_written(const batch_options &opt, const std::string &file) {
+    if (!file.empty() && !opt.to_stdout) std::printf("%s\n", shown(file.c_str()).c_str());
+    return cli_stdout_status(tool, exit_ok);
 }
 
 // The Cp picture; prints the written file's name as plot does.
 int plot_cp_picture(const batch_options &opt) {
     const plot_result cp =
-        plot_cp(opt.cp_device, opt.contour, opt.device >= 0 ? nullptr : opt.output);
+        plot_cp(opt.cp_device, opt.name, opt.device >= 0 ? nullptr : opt.output);
     if (cp.status != plot_ok) {
         std::fprintf(stderr, "calverin-batch: %s\n", cp.error.c_str());
-        return exit_plot;
+        return exit_output;
     }
-    if (!csv_to_stdout(opt)) std::printf("%s\n", cp.output.c_str());
-    return stdout_status(exit_ok);
+    return print_written(opt, cp.output);
 }
 
-// One plot run as the dialog makes it; prints the written file's name unless the
-// segments go to standard output.
+// One plot run as the dialog makes it; prints the written file's name unless an output
+// holds standard output, then writes the segments where asked.
 int plot(const batch_options &opt, int argc, char **argv) {
     std::unique_ptr<QApplication> app;
     if (opt.device == device_screen && !QApplication::instance()) {
@@ -369,67 +386,91 @@ int plot(const batch_options &opt, int argc, char **argv) {
         if (!screen_named()) {
             std::fprintf(stderr, "calverin-batch: não há tela para a janela do gráfico "
                                  "(DISPLAY não definido)\n");
-            return exit_plot;
+            return exit_output;
         }
         app = std::make_unique<QApplication>(argc, argv);
     }
     warn_picture(opt);
     if (::isatty(STDERR_FILENO)) set_trace_progress(show_progress);
-    const plot_result run = plot_run(opt.device, opt.contour, opt.output);
+    const plot_result run = plot_run(opt.device, opt.name, opt.output);
     set_trace_progress(nullptr);
     erase_progress();
     if (run.status != plot_ok) {
         std::fprintf(stderr, "calverin-batch: %s\n", run.error.c_str());
-        return exit_plot;
+        return exit_output;
     }
-    if (!run.output.empty() && !csv_to_stdout(opt)) std::printf("%s\n", run.output.c_str());
-    if (int status = stdout_status(exit_ok); status != exit_ok) return status;
-    return opt.segments ? write_segments(opt.segments, run.segments) : exit_ok;
+    if (int status = print_written(opt, run.output); status != exit_ok) return status;
+    if (!opt.segments) return exit_ok;
+    // A versioned picture takes the first free name, which --segments may have named.
+    if (!opt.output && !run.output.empty() &&
+        one_file(file_key_of(opt.segments, STDOUT_FILENO),
+                 file_key_of(run.output.c_str(), STDOUT_FILENO))) {
+        std::fprintf(stderr,
+                     "calverin-batch: --segments: %s é o desenho que acabou de ser gravado; o "
+                     "CSV não foi gravado\n",
+                     shown(opt.segments).c_str());
+        return exit_usage;
+    }
+    return write_segments(opt.segments, run.segments);
+}
+
+// The results the options ask for, once the contour is loaded.
+int run(const batch_options &opt, int argc, char **argv) {
+    const bool solve = opt.strengths || !opt.probes.empty() || opt.device >= 0 || opt.surface ||
+                       opt.cp_device >= 0;
+    if (!solve) {
+        print_summary(opt);
+        return cli_stdout_status(tool, exit_ok);
+    }
+    if (set_free_stream(opt.vx, 0.0) != flow_ok) return report_fault(opt);
+    if (opt.strengths) {
+        const VEC *q = flow_model.source_strengths.get();
+        for (unsigned i = 0; i < q->dim; i++) std::printf("%.17g\n", q->ve[i]);
+        if (int status = cli_stdout_status(tool, exit_ok); status != exit_ok) return status;
+    }
+    if (!opt.probes.empty()) {
+        if (create_field_vel() != flow_ok) return report_fault(opt);
+        for (const point &p : opt.probes) {
+            field_velocity(p.x, p.y);
+            std::printf("%.17g %.17g\n", flow_model.field_vel->ve[0], flow_model.field_vel->ve[1]);
+        }
+        release_field_vel();
+        if (int status = cli_stdout_status(tool, exit_ok); status != exit_ok) return status;
+    }
+    if (opt.surface)
+        if (int status = write_surface(opt); status != exit_ok) return status;
+    if (opt.device >= 0)
+        if (int status = plot(opt, argc, argv); status != exit_ok) return status;
+    if (opt.cp_device >= 0) return plot_cp_picture(opt);
+    return exit_ok;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     batch_options opt;
-    if (int status = parse_args(argc, argv, opt); status >= 0) return status;
-
-    if (load_contour(opt.contour) != flow_ok) {
-        const int status = report_fault(opt.contour);
-        if (flow_last_fault().status == flow_err_format && looks_like_airfoil_file(opt.contour))
-            std::fprintf(stderr,
-                         "calverin-batch: %s: parece um arquivo de coordenadas de perfil, não "
-                         "um contorno: converta-o com \"calverin-contour import %s\"\n",
-                         opt.contour, opt.contour);
+    std::vector<const char *> operands;
+    if (int status = cli_parse(tool, std::span<const cli_option<batch_options>>(options_table), argc,
+                                   argv, opt, operands);
+        status != cli_go_on)
         return status;
-    }
-    for (const std::string &warning : flow_contour_warnings())
-        std::fprintf(stderr, "calverin-batch: %s: aviso: %s\n", opt.contour, warning.c_str());
+    if (int status = check_options(opt, operands); status != cli_go_on) return status;
 
-    const bool solve = opt.strengths || !opt.probes.empty() || opt.device >= 0 || opt.surface ||
-                       opt.cp_device >= 0;
-    if (!solve) {
-        print_summary(opt.contour);
-        return stdout_status(exit_ok);
+    body_report report;
+    int loaded = flow_ok;
+    if (std::strcmp(opt.contour, stdin_operand) == 0) {
+        std::string input;
+        if (int status = cli_read_stdin(tool, input); status != exit_ok) return status;
+        loaded = load_body_text(stdin_name, input, report);
+    } else {
+        loaded = load_body(opt.contour, report);
     }
-    if (set_free_stream(opt.vx, 0.0) != flow_ok) return report_fault(opt.contour);
-    if (opt.strengths) {
-        const VEC *q = flow_model.source_strengths.get();
-        for (unsigned i = 0; i < q->dim; i++) std::printf("%.17g\n", q->ve[i]);
-        if (int status = stdout_status(exit_ok); status != exit_ok) return status;
-    }
-    if (!opt.probes.empty()) {
-        if (create_field_vel() != flow_ok) return report_fault(opt.contour);
-        for (const point &p : opt.probes) {
-            field_velocity(p.x, p.y);
-            std::printf("%.17g %.17g\n", flow_model.field_vel->ve[0], flow_model.field_vel->ve[1]);
-        }
-        release_field_vel();
-        if (int status = stdout_status(exit_ok); status != exit_ok) return status;
-    }
-    if (opt.surface)
-        if (int status = write_surface(opt.contour, opt.surface); status != exit_ok) return status;
-    if (opt.device >= 0)
-        if (int status = plot(opt, argc, argv); status != exit_ok) return status;
-    if (opt.cp_device >= 0) return plot_cp_picture(opt);
-    return exit_ok;
+    for (const std::string &line : report.errors)
+        std::fprintf(stderr, "calverin-batch: %s\n", line.c_str());
+    if (loaded != flow_ok) return exit_input;
+    if (!report.note.empty()) std::fprintf(stderr, "calverin-batch: %s\n", report.note.c_str());
+    for (const std::string &warning : flow_contour_warnings())
+        std::fprintf(stderr, "calverin-batch: %s: aviso: %s\n", shown(opt.name).c_str(),
+                     warning.c_str());
+    return run(opt, argc, argv);
 }

@@ -1,66 +1,59 @@
 // contour_tool.cpp -- calverin-contour: contour files from NACA digits, airfoil files, ellipses.
-// Exit status 0 written, 1 no usable contour or a failed write (nothing written), 2 usage.
+// Exit statuses as cli.h names them: 0 written, 1 no usable contour (nothing written),
+// 2 usage, 3 the output file cannot be made or written, 4 standard output cannot be written.
 #include "airfoil.h"
+#include "body.h"
 #include "calverin_version.h"
+#include "cli.h"
 #include "outline.h"
 #include "plot/outfile.h"
 #include "plot/plot.h"
 #include "solver/flow.h"
+#include "solver/quote.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
-
-constexpr int exit_ok = 0;
-constexpr int exit_input = 1;
-constexpr int exit_usage = 2;
 
 constexpr int naca_default_nodes = 80;
 constexpr int ellipse_default_nodes = 48;
 constexpr int naca_min_nodes = 4;
 constexpr int ellipse_min_nodes = 3;
 
-const char program[] = "calverin-contour";
-
 const char usage_text[] =
-    "uso: calverin-contour naca DDDD [--nodes N] [--chord C] [--output ARQUIVO]\n"
-    "     calverin-contour import PERFIL.dat [--chord C] [--output ARQUIVO]\n"
-    "     calverin-contour ellipse A B [--nodes N] [--output ARQUIVO]\n"
-    "     calverin-contour circle R [--nodes N] [--output ARQUIVO]\n"
+    "uso: calverin-contour naca DDDD [--nodes N] [--chord C] [--selig] [-o ARQUIVO]\n"
+    "     calverin-contour import PERFIL.dat [--chord C] [-o ARQUIVO]\n"
+    "     calverin-contour ellipse A B [--nodes N] [-o ARQUIVO]\n"
+    "     calverin-contour circle R [--nodes N] [-o ARQUIVO]\n"
     "\n"
     "Escreve um contorno para o calverin: uma matriz de duas colunas (x, y) no formato\n"
     "de texto do Meschach, nós em sentido horário, sem repetir o primeiro nó no fim,\n"
     "centrado na origem, que é o centro da janela do gráfico (x de -150 a 150, y de -90\n"
-    "a 90).\n"
+    "a 90). O contorno é conferido pelo leitor do calverin antes de ser gravado.\n"
     "\n"
+    "Comandos:\n"
     "  naca DDDD       perfil NACA de 4 dígitos (simétrico ou arqueado), com os nós em\n"
     "                  espaçamento cosseno ao longo da corda e bordo de fuga fechado\n"
     "  import ARQ.dat  coordenadas de um perfil nos formatos Selig ou Lednicer do banco\n"
     "                  de perfis da UIUC, reconhecidos pelo próprio arquivo; aceita\n"
-    "                  comentários (#), linhas em branco e os dois sentidos\n"
+    "                  comentários (#), linhas em branco e os dois sentidos; \"-\" é a\n"
+    "                  entrada padrão\n"
     "  ellipse A B     elipse de semieixos A (em x) e B (em y)\n"
-    "  circle R        círculo de raio R\n"
-    "\n"
-    "  --nodes N       número de nós: par, de 4 a 1000, padrão 80 (naca);\n"
-    "                  de 3 a 1000, padrão 48 (ellipse, circle)\n"
-    "  --chord C       corda em unidades do plano, padrão 100 (naca, import); num\n"
-    "                  arquivo importado, a extensão dos pontos em x passa a medir C\n"
-    "  --output ARQ    grava o contorno em ARQ em vez de na saída padrão; um arquivo\n"
-    "                  que existe só é substituído pelo contorno completo\n"
-    "  --help          mostra este texto\n"
-    "  --version       mostra a versão\n"
-    "  --              fim das opções: o que vem depois são operandos, mesmo que\n"
-    "                  comecem com -\n"
-    "\n"
+    "  circle R        círculo de raio R\n";
+
+const char tail_text[] =
     "Código de saída: 0 feito; 1 a entrada não dá um contorno utilizável (a mensagem\n"
-    "diz o arquivo e a linha) ou a gravação falhou; 2 argumentos inválidos. Em caso de\n"
-    "erro nada é gravado.\n";
+    "diz o arquivo e a linha); 2 argumentos inválidos; 3 o arquivo de --output não\n"
+    "pode ser criado ou gravado; 4 a escrita na saída padrão falhou. Em caso de erro\n"
+    "nada é gravado.\n";
+
+const cli_tool tool = {"calverin-contour", usage_text, tail_text, 0};
 
 struct contour_options {
     std::string command;               // naca, import, ellipse or circle
@@ -68,75 +61,71 @@ struct contour_options {
     const char *nodes_text = nullptr;
     const char *chord_text = nullptr;
     const char *output = nullptr;
+    bool selig = false;
     int nodes = 0;
     double chord = 100.0;
 };
 
-// status, unless standard output has failed: then exit_input, with a message.
-int stdout_status(int status) {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    std::fprintf(stderr, "%s: a escrita na saída padrão falhou: %s\n", program,
-                 std::strerror(errno));
-    return exit_input;
+// A word of the command line as a message may show it.
+std::string shown(const std::string &word) {
+    return quote_name(word);
 }
 
-int usage_error(const std::string &what) {
-    std::fprintf(stderr, "%s: %s\n", program, what.c_str());
-    std::fprintf(stderr, "Tente '%s --help'.\n", program);
-    return exit_usage;
+int take_nodes(contour_options &opt, const char *v) {
+    opt.nodes_text = v;
+    return cli_go_on;
 }
 
-// A whole argument as a finite double greater than zero, or false.
-bool parse_positive(const char *text, double &out) {
-    char *end = nullptr;
-    errno = 0;
-    out = std::strtod(text, &end);
-    return end != text && *end == '\0' && errno != ERANGE && std::isfinite(out) && out > 0.0;
+int take_chord(contour_options &opt, const char *v) {
+    opt.chord_text = v;
+    return cli_go_on;
 }
 
-bool parse_int(const char *text, int &out) {
-    char *end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || v < -1000000 || v > 1000000) return false;
-    out = static_cast<int>(v);
-    return true;
+int take_selig(contour_options &opt, const char *) {
+    opt.selig = true;
+    return cli_go_on;
 }
 
-// Fills opt from argv. Returns -1 to go on, else the exit status to end with.
-int parse_args(int argc, char **argv, contour_options &opt) {
-    bool options_end = false;
-    for (int i = 1; i < argc; i++) {
-        const char *arg = argv[i];
-        if (options_end || arg[0] != '-' || arg[1] == '\0') {
-            if (opt.command.empty())
-                opt.command = arg;
-            else
-                opt.operands.push_back(arg);
-            continue;
-        }
-        if (std::strcmp(arg, "--") == 0) {
-            options_end = true;
-            continue;
-        }
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            std::fputs(usage_text, stdout);
-            return stdout_status(exit_ok);
-        }
-        if (std::strcmp(arg, "--version") == 0) {
-            std::printf("%s %s\n", program, calverin_version);
-            return stdout_status(exit_ok);
-        }
-        const char **slot = std::strcmp(arg, "--nodes") == 0    ? &opt.nodes_text
-                            : std::strcmp(arg, "--chord") == 0  ? &opt.chord_text
-                            : std::strcmp(arg, "--output") == 0 ? &opt.output
-                                                                : nullptr;
-        if (!slot) return usage_error(std::string("opção desconhecida: ") + arg);
-        if (i + 1 >= argc || (slot == &opt.output && !*argv[i + 1]))
-            return usage_error(std::string(arg) + " precisa de um valor");
-        *slot = argv[++i];
-    }
-    if (opt.command.empty()) return usage_error("falta o comando: naca, import, ellipse ou circle");
+int take_output(contour_options &opt, const char *v) {
+    if (!*v) return cli_usage_error(tool, "--output precisa de um valor");
+    opt.output = v;
+    return cli_go_on;
+}
+
+// Every option of calverin-contour, in the order of its help.
+const cli_option<contour_options> options_table[] = {
+    {{"nodes", 0, cli_arg::required, "N", "um valor", false,
+      "número de nós: par, de 4 a 1000, padrão 80 (naca); de 3 a 1000, padrão 48 "
+      "(ellipse, circle)"},
+     take_nodes},
+    {{"chord", 0, cli_arg::required, "C", "um valor", false,
+      "corda em unidades do plano, um número decimal, padrão 100 (naca, import); num "
+      "arquivo importado, a extensão dos pontos em x passa a medir C"},
+     take_chord},
+    {{"selig", 0, cli_arg::none, nullptr, nullptr, false,
+      "naca: escreve, em vez de um contorno, as coordenadas do perfil no formato Selig, "
+      "com corda 1, do bordo de fuga pelo extradorso ao bordo de ataque e de volta pelo "
+      "intradorso: um arquivo que import e calverin-batch leem"},
+     take_selig},
+    {{"output", 'o', cli_arg::required, "ARQ", "um valor", false,
+      "grava o contorno em ARQ em vez de na saída padrão; um arquivo que existe só é "
+      "substituído pelo contorno completo"},
+     take_output},
+    {{"help", 'h', cli_arg::none, nullptr, nullptr, true, "mostra este texto"}, nullptr},
+    {{"version", 'V', cli_arg::none, nullptr, nullptr, true, "mostra a versão"}, nullptr},
+};
+
+// A whole argument as a finite decimal number greater than zero, or false.
+bool parse_positive(const std::string &text, double &out) {
+    return decimal_number(text, out) && out > 0.0;
+}
+
+// The rules between the command, its operands and the options. Returns cli_go_on, else
+// exit_usage with the message printed.
+int check_options(contour_options &opt, const std::vector<const char *> &words) {
+    if (words.empty()) return cli_usage_error(tool, "falta o comando: naca, import, ellipse ou circle");
+    opt.command = words[0];
+    opt.operands.assign(words.begin() + 1, words.end());
 
     // The operands each command takes, as the usage line names them.
     struct command_form {
@@ -150,55 +139,65 @@ int parse_args(int argc, char **argv, contour_options &opt) {
     const command_form *form = nullptr;
     for (const command_form &f : forms)
         if (opt.command == f.name) form = &f;
-    if (!form) return usage_error("comando desconhecido: " + opt.command);
+    if (!form) return cli_usage_error(tool, "comando desconhecido: " + shown(opt.command));
     if (opt.operands.size() != form->count)
-        return usage_error(
-            opt.command + " pede " + form->operands +
-            (opt.operands.size() > form->count ? "; sobra: " + opt.operands.back() : ""));
+        return cli_usage_error(tool, opt.command + " pede " + form->operands +
+                                         (opt.operands.size() > form->count
+                                              ? "; sobra: " + shown(opt.operands.back())
+                                              : ""));
 
+    if (opt.selig && opt.command != "naca")
+        return cli_usage_error(tool, "--selig vale só para naca");
+    if (opt.selig && opt.chord_text)
+        return cli_usage_error(tool, "--chord não vale com --selig: as coordenadas Selig têm corda 1");
     const bool generated_size = opt.command == "ellipse" || opt.command == "circle";
     if (opt.chord_text) {
         if (generated_size)
-            return usage_error("--chord não vale para " + opt.command +
-                               ": os semieixos já estão em unidades do plano");
+            return cli_usage_error(tool, "--chord não vale para " + opt.command +
+                                             ": os semieixos já estão em unidades do plano");
         if (!parse_positive(opt.chord_text, opt.chord))
-            return usage_error(std::string("--chord: corda inválida (um número maior que 0): ") +
-                               opt.chord_text);
+            return cli_usage_error(tool, "--chord: corda inválida (um número maior que 0): " +
+                                             shown(opt.chord_text));
     }
     if (opt.command == "import") {
         if (opt.nodes_text)
-            return usage_error("--nodes não vale para import: o contorno usa os pontos do arquivo");
+            return cli_usage_error(
+                tool, "--nodes não vale para import: o contorno usa os pontos do arquivo");
         // Under another name or through a link it is the same file too: the contour would
         // replace the coordinates it was made from.
-        if (opt.output && output_same_file(opt.output, opt.operands[0].c_str()))
-            return usage_error(std::string("--output: ") + opt.output +
-                               " é o próprio arquivo de coordenadas importado");
-        return -1;
+        const cli_output output[] = {{"--output", opt.output}};
+        if (opt.output)
+            return cli_check_outputs(tool, output, opt.operands[0].c_str(),
+                                     "arquivo de coordenadas importado");
+        return cli_go_on;
     }
     const int min = generated_size ? ellipse_min_nodes : naca_min_nodes;
     opt.nodes = generated_size ? ellipse_default_nodes : naca_default_nodes;
+    long nodes = opt.nodes;
     if (opt.nodes_text &&
-        (!parse_int(opt.nodes_text, opt.nodes) || opt.nodes < min ||
-         opt.nodes > max_contour_nodes || (!generated_size && opt.nodes % 2 != 0)))
-        return usage_error(std::string("--nodes: ") + opt.nodes_text + ": " +
-                           (generated_size ? "de 3 a 1000 nós"
-                                           : "um número par de 4 a 1000 (metade em cada face)"));
-    return -1;
+        (!whole_number(opt.nodes_text, min, max_contour_nodes, nodes) ||
+         (!generated_size && nodes % 2 != 0)))
+        return cli_usage_error(tool, "--nodes: " + shown(opt.nodes_text) + ": " +
+                                         (generated_size
+                                              ? "de 3 a 1000 nós"
+                                              : "um número par de 4 a 1000 (metade em cada face)"));
+    opt.nodes = static_cast<int>(nodes);
+    return cli_go_on;
 }
 
 // Writes text to --output, whole or not at all (an earlier file of that name stays as
-// it was), or to standard output.
+// it was), or to standard output. Returns exit_ok, exit_output or exit_stdout.
 int write_output(const contour_options &opt, const std::string &text) {
     if (!opt.output) {
         std::fwrite(text.data(), 1, text.size(), stdout);
-        return stdout_status(exit_ok);
+        return cli_stdout_status(tool, exit_ok);
     }
     output_file out;
     std::string error;
     if (output_create_named(opt.output, out, error) != plot_ok ||
         output_commit(out, text, error) != plot_ok) {
-        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        return exit_input;
+        std::fprintf(stderr, "%s: %s\n", tool.name, error.c_str());
+        return exit_output;
     }
     return exit_ok;
 }
@@ -207,14 +206,34 @@ int write_output(const contour_options &opt, const std::string &text) {
 int report(const std::string &where, const outline_fault &fault) {
     std::string place = where;
     if (fault.line > 0) place += ":" + std::to_string(fault.line);
-    std::fprintf(stderr, "%s: %s: %s\n", program, place.c_str(), fault.message.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", tool.name, place.c_str(), fault.message.c_str());
     return exit_input;
 }
 
-std::string placement_note(double chord, size_t nodes) {
-    char text[160];
-    std::snprintf(text, sizeof text, "corda %g, %zu nós, sentido horário, centrado na origem",
-                  chord, nodes);
+// The contour text made from where, checked by the loader before it is published: a
+// contour this tool writes always loads. Returns exit_ok or exit_input with the reason.
+int checked(const std::string &where, const std::string &text) {
+    if (check_contour_text(where.c_str(), text) == flow_ok) return exit_ok;
+    std::fprintf(stderr, "%s: %s: o contorno feito não carregaria: %s\n", tool.name,
+                 where.c_str(), flow_last_fault().message.c_str());
+    return exit_input;
+}
+
+// The section's points as a Selig file at unit chord: the name line, then from the
+// trailing edge over the upper surface to the leading edge and back along the lower one,
+// the trailing edge repeated at the end. nodes is the outline of naca4_outline (trailing
+// edge, lower surface, upper surface), which runs the other way round.
+std::string selig_text(const std::string &name, const std::vector<contour_node> &nodes) {
+    std::string text = name + "\n";
+    char row[64];
+    auto add = [&](const contour_node &p) {
+        auto clean = [](double v) { return std::fabs(v) < 5e-8 ? 0.0 : v; }; // no "-0.0000000"
+        std::snprintf(row, sizeof row, "%10.7f %10.7f\n", clean(p.x), clean(p.y));
+        text += row;
+    };
+    add(nodes[0]);
+    for (size_t i = nodes.size() - 1; i > 0; i--) add(nodes[i]);
+    add(nodes[0]);
     return text;
 }
 
@@ -222,11 +241,24 @@ int make_naca(const contour_options &opt, std::string &text) {
     naca4_section section{};
     std::string message;
     const std::string &digits = opt.operands[0];
-    if (parse_naca4(digits.c_str(), section, message) != naca_ok) return usage_error(message);
+    if (parse_naca4(digits.c_str(), section, message) != naca_ok)
+        return cli_usage_error(tool, message);
     std::vector<contour_node> nodes = naca4_outline(section, opt.nodes);
+    const std::string where = "naca " + digits;
+    const std::string made_with = "calverin-contour naca " + digits + " --nodes " +
+                                  std::to_string(opt.nodes);
     outline_fault fault;
-    if (finish_outline(nodes, {opt.chord, true}, fault) != outline_ok)
-        return report("naca " + digits, fault);
+    if (opt.selig) {
+        text = selig_text("NACA " + digits + " (feito com: " + made_with + " --selig)", nodes);
+        // What it writes must import as the section.
+        airfoil_file airfoil;
+        if (read_airfoil_text(text, airfoil, fault) != airfoil_ok) return report(where, fault);
+        std::vector<contour_node> back = std::move(airfoil.points);
+        if (finish_outline(back, {import_chord / airfoil.chord, true}, fault) != outline_ok)
+            return report(where, fault);
+        return exit_ok;
+    }
+    if (finish_outline(nodes, {opt.chord, true}, fault) != outline_ok) return report(where, fault);
 
     char what[160];
     if (section.camber == 0)
@@ -236,33 +268,41 @@ int make_naca(const contour_options &opt, std::string &text) {
         std::snprintf(what, sizeof what,
                       "NACA %s: curvatura máxima %d%% da corda a %d0%% dela, espessura %d%%",
                       digits.c_str(), section.camber, section.position, section.thickness);
-    text = contour_text(nodes,
-                        {std::string(what) + "; bordo de fuga fechado",
-                         placement_note(opt.chord, nodes.size()) + ", nós em espaçamento cosseno",
-                         "feito com: calverin-contour naca " + digits + " --nodes " +
-                             std::to_string(opt.nodes) + " --chord " +
-                             (opt.chord_text ? opt.chord_text : "100")});
-    return exit_ok;
+    text = contour_text(nodes, {std::string(what) + "; bordo de fuga fechado",
+                                placement_note(opt.chord, nodes.size()) +
+                                    ", nós em espaçamento cosseno",
+                                "feito com: " + made_with + " --chord " +
+                                    (opt.chord_text ? opt.chord_text : "100")});
+    return checked(where, text);
 }
 
 int make_import(const contour_options &opt, std::string &text) {
-    const std::string &path = opt.operands[0];
+    const std::string &operand = opt.operands[0];
+    const bool from_stdin = operand == stdin_operand;
+    const std::string where = from_stdin ? stdin_name : shown(operand);
     airfoil_file airfoil;
     outline_fault fault;
-    if (read_airfoil(path.c_str(), airfoil, fault) != airfoil_ok) return report(path, fault);
+    if (from_stdin) {
+        std::string input;
+        if (int status = cli_read_stdin(tool, input); status != exit_ok) return status;
+        if (read_airfoil_text(input, airfoil, fault) != airfoil_ok) return report(where, fault);
+    } else if (read_airfoil(operand.c_str(), airfoil, fault) != airfoil_ok) {
+        return report(where, fault);
+    }
     const size_t points = airfoil.points.size();
     std::vector<contour_node> nodes = std::move(airfoil.points);
     if (finish_outline(nodes, {opt.chord / airfoil.chord, true}, fault) != outline_ok)
-        return report(path, fault);
+        return report(where, fault);
 
     const char *form = airfoil.format == airfoil_format::selig ? "Selig" : "Lednicer";
     const std::string name = airfoil.name.empty() ? "perfil sem nome" : airfoil.name;
-    text = contour_text(nodes, {name + ": importado de " + path + " (formato " + form + ", " +
+    const std::string source = from_stdin ? stdin_name : operand;
+    text = contour_text(nodes, {name + ": importado de " + source + " (formato " + form + ", " +
                                     std::to_string(points) + " pontos)",
                                 placement_note(opt.chord, nodes.size()),
-                                "feito com: calverin-contour import " + path + " --chord " +
+                                "feito com: calverin-contour import " + operand + " --chord " +
                                     (opt.chord_text ? opt.chord_text : "100")});
-    return exit_ok;
+    return checked(where, text);
 }
 
 int make_ellipse(const contour_options &opt, std::string &text) {
@@ -270,16 +310,16 @@ int make_ellipse(const contour_options &opt, std::string &text) {
     const bool circle = opt.command == "circle";
     const std::string &a_text = opt.operands[0];
     const std::string &b_text = circle ? opt.operands[0] : opt.operands[1];
-    const char *bad = !parse_positive(a_text.c_str(), a)   ? a_text.c_str()
-                      : !parse_positive(b_text.c_str(), b) ? b_text.c_str()
-                                                           : nullptr;
+    const std::string *bad = !parse_positive(a_text, a)   ? &a_text
+                             : !parse_positive(b_text, b) ? &b_text
+                                                          : nullptr;
     if (bad)
-        return usage_error(opt.command + ": " + (circle ? "raio" : "semieixo") +
-                           " inválido (um número maior que 0): " + bad);
+        return cli_usage_error(tool, opt.command + ": " + (circle ? "raio" : "semieixo") +
+                                         " inválido (um número maior que 0): " + shown(*bad));
     std::vector<contour_node> nodes = ellipse_outline(a, b, opt.nodes);
+    const std::string where = opt.command + " " + a_text + (circle ? "" : " " + b_text);
     outline_fault fault;
-    if (finish_outline(nodes, {1.0, false}, fault) != outline_ok)
-        return report(opt.command + " " + a_text + (circle ? "" : " " + b_text), fault);
+    if (finish_outline(nodes, {1.0, false}, fault) != outline_ok) return report(where, fault);
 
     char what[200];
     if (circle)
@@ -291,17 +331,21 @@ int make_ellipse(const contour_options &opt, std::string &text) {
                       "elipse de semieixos %s (x) e %s (y), %zu nós, sentido horário, centrada na "
                       "origem",
                       a_text.c_str(), b_text.c_str(), nodes.size());
-    text = contour_text(nodes, {what, "feito com: calverin-contour " + opt.command + " " + a_text +
-                                          (circle ? "" : " " + b_text) + " --nodes " +
+    text = contour_text(nodes, {what, "feito com: calverin-contour " + where + " --nodes " +
                                           std::to_string(opt.nodes)});
-    return exit_ok;
+    return checked(where, text);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     contour_options opt;
-    if (int status = parse_args(argc, argv, opt); status >= 0) return status;
+    std::vector<const char *> words;
+    if (int status = cli_parse(tool, std::span<const cli_option<contour_options>>(options_table),
+                               argc, argv, opt, words);
+        status != cli_go_on)
+        return status;
+    if (int status = check_options(opt, words); status != cli_go_on) return status;
 
     std::string text;
     int status = opt.command == "naca"     ? make_naca(opt, text)

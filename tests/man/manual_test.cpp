@@ -36,6 +36,17 @@ std::set<std::string> long_options(std::string text) {
     return found;
 }
 
+// The short options (-o) that appear in text: a dash after a blank, a comma or a
+// bracket, one letter, and no letter, digit or dash after it.
+std::set<std::string> short_options(std::string text) {
+    text = plain_dashes(text);
+    std::set<std::string> found;
+    const std::regex option(R"((?:^|[\s,(\[])(-[A-Za-z])(?![A-Za-z0-9-]))");
+    for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it)
+        found.insert((*it)[1].str());
+    return found;
+}
+
 // The options section of a manual page's source: from ".SH OPÇÕES" to the next ".SH".
 std::string options_section(const std::string &page) {
     const std::string head = ".SH OPÇÕES\n";
@@ -67,17 +78,23 @@ void PrintTo(const program_case &c, std::ostream *os) {
 
 class options_agree : public testing::TestWithParam<program_case> {};
 
-// An option added to --help and not to the manual page, or the other way round, fails.
+// An option added to the tool's table, hence to --help, and not to the manual page, or
+// the other way round, fails: long names and short ones alike.
 TEST_P(options_agree, help_and_manual_page_list_the_same_options) {
     const program_case &c = GetParam();
     const tool_result help = run_tool(c.program, {"--help"});
     ASSERT_EQ(help.status, 0) << help.err;
+    const std::string section = options_section(read_text(page_path(c.page)));
     const std::set<std::string> in_help = long_options(help.out);
-    const std::set<std::string> in_page =
-        long_options(options_section(read_text(page_path(c.page))));
+    const std::set<std::string> in_page = long_options(section);
     ASSERT_FALSE(in_page.empty()) << c.page << " has no options section";
     EXPECT_EQ(in_help, in_page) << "--help: " << join(in_help) << "\n"
                                 << c.page << ": " << join(in_page);
+    const std::set<std::string> short_help = short_options(help.out);
+    const std::set<std::string> short_page = short_options(section);
+    EXPECT_FALSE(short_help.empty());
+    EXPECT_EQ(short_help, short_page) << "--help: " << join(short_help) << "\n"
+                                      << c.page << ": " << join(short_page);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -324,14 +324,15 @@ int meschach_outcome(const std::string &path) {
 // Every beginning of these files, cut at each byte, gives Meschach's own error, or none
 // when Meschach reads the matrix; only where Meschach would read for ever (a file that
 // ends inside a comment) does the loader answer on its own, with a format error.
+const std::string truncated_files[] = {
+    "# c\nMatrix: 3 by 2\nrow 0: 1 0\nrow 1: 2 1\nrow 2: 3 0\n",
+    " \t# lead-in\n#\nMatrix:3by2 # after\n# own line\nrow 0:1 0 # x\nrow 1: 2 1 row 2: 3 0",
+    "#\r\nMatrix: 3 by 2\r\nrow 0: 1 0\r\nrow 1:\t2 1 # x\r\n\r\n# y\r\nrow 2: 3 0\r\n# end",
+};
+
 TEST_F(solver_test, truncated_files_give_meschach_own_outcome) {
-    const std::string files[] = {
-        "# c\nMatrix: 3 by 2\nrow 0: 1 0\nrow 1: 2 1\nrow 2: 3 0\n",
-        " \t# lead-in\n#\nMatrix:3by2 # after\n# own line\nrow 0:1 0 # x\nrow 1: 2 1 row 2: 3 0",
-        "#\r\nMatrix: 3 by 2\r\nrow 0: 1 0\r\nrow 1:\t2 1 # x\r\n\r\n# y\r\nrow 2: 3 0\r\n# end",
-    };
     int hangs = 0, compared = 0;
-    for (const std::string &text : files) {
+    for (const std::string &text : truncated_files) {
         for (size_t cut = 0; cut <= text.size(); cut++) {
             const std::string part = text.substr(0, cut);
             SCOPED_TRACE(::testing::PrintToString(part));
@@ -355,6 +356,64 @@ TEST_F(solver_test, truncated_files_give_meschach_own_outcome) {
     }
     EXPECT_GT(hangs, 0);
     EXPECT_GT(compared, 100);
+}
+
+// The nodes of flow_model, or none.
+std::vector<double> loaded_coordinates() {
+    std::vector<double> xy;
+    for (int i = 0; i < flow_node_count(); i++) {
+        xy.push_back(flow_model.nodes->me[i][0]);
+        xy.push_back(flow_model.nodes->me[i][1]);
+    }
+    return xy;
+}
+
+// The same bytes in memory load as the file holding them: every file of the tables above
+// and every beginning of the truncated ones, with the same status, fault and nodes.
+TEST_F(solver_test, bytes_in_memory_load_as_the_file_holding_them) {
+    std::vector<std::string> texts;
+    for (const good_case &c : good_cases) texts.emplace_back(c.text);
+    for (const bad_case &c : bad_cases) texts.push_back(c.text);
+    for (const std::string &text : truncated_files)
+        for (size_t cut = 0; cut <= text.size(); cut++) texts.push_back(text.substr(0, cut));
+    static const char with_nul[] = "Matrix: 3 by 2\nrow 0: 1 0\0 junk\nrow 1: 2 1\nrow 2: 3 0\n";
+    texts.emplace_back(with_nul, sizeof with_nul - 1); // a NUL byte is read as the file's
+    for (const std::string &text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const std::string path = write_file("c.mt", text);
+        flow_reset();
+        const int from_file = load_contour(path.c_str());
+        const flow_fault file_fault = flow_last_fault();
+        const std::vector<double> file_nodes = loaded_coordinates();
+        flow_reset();
+        EXPECT_EQ(load_contour_text(path.c_str(), text), from_file);
+        EXPECT_EQ(loaded_coordinates(), file_nodes);
+        if (from_file == flow_ok) continue;
+        const flow_fault &f = flow_last_fault();
+        EXPECT_EQ(f.status, file_fault.status);
+        EXPECT_EQ(f.mes_code, file_fault.mes_code);
+        EXPECT_EQ(f.path, file_fault.path);
+        EXPECT_EQ(f.line, file_fault.line);
+        EXPECT_EQ(f.message, file_fault.message);
+    }
+}
+
+// check_contour_text answers as load_contour_text would and changes nothing, the solve
+// included.
+TEST_F(solver_test, checking_bytes_leaves_the_loaded_contour) {
+    ASSERT_EQ(load_contour_text("quadrado", square_text), flow_ok);
+    ASSERT_EQ(set_free_stream(1.0, 0.0), flow_ok);
+    const MAT *before = flow_model.nodes.get();
+    const VEC *strengths = flow_model.source_strengths.get();
+    EXPECT_EQ(check_contour_text("outro", matrix_text(polygon_nodes(7, 3.0))), flow_ok);
+    const std::string far = "Matrix: 6 by 2\nrow 0: 0 0\nrow 1: 1e154 1\nrow 2: 2e154 1\n"
+                            "row 3: 3e154 0\nrow 4: 2e154 -1\nrow 5: 1e154 -1\n";
+    EXPECT_EQ(check_contour_text("longe", far), flow_err_contour);
+    EXPECT_EQ(flow_last_fault().path, "longe");
+    EXPECT_NE(flow_last_fault().message.find("distantes demais"), std::string::npos);
+    EXPECT_EQ(flow_model.nodes.get(), before);
+    EXPECT_EQ(flow_model.source_strengths.get(), strengths);
+    EXPECT_EQ(flow_node_count(), 4);
 }
 
 TEST_F(solver_test, fault_text_names_file_and_line) {

@@ -213,6 +213,38 @@ TEST_F(read_airfoil_test, lednicer_surfaces_join_into_one_loop) {
     }
 }
 
+// The same bytes in memory read as the file holding them, faults and all.
+TEST_F(read_airfoil_test, bytes_in_memory_read_as_the_file_holding_them) {
+    const std::string texts[] = {
+        "perfil\n1 0\n0.5 0.06\n0 0\n0.5 -0.04\n",
+        "perfil\n3. 3.\n\n0 0\n0.5 0.06\n1 0\n\n0 0\n0.5 -0.04\n1 0\n",
+        "\xEF\xBB\xBF# c\r\n1 0\r\n0.5 0.1\r\n0 0",
+        "perfil\n1 0\n0.5 0x1p-3\n0 0\n",
+        "perfil\n3. 3.\n0 0\n1 0\n",
+        "",
+        "perfil\n1 0\n" + std::string(5000, '1') + "\n",
+    };
+    for (const std::string &text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        airfoil_file from_file, from_bytes;
+        outline_fault file_fault, bytes_fault;
+        const int status = read_airfoil(write("bytes.dat", text).c_str(), from_file, file_fault);
+        EXPECT_EQ(read_airfoil_text(text, from_bytes, bytes_fault), status);
+        EXPECT_EQ(bytes_fault.line, file_fault.line);
+        EXPECT_EQ(bytes_fault.message, file_fault.message);
+        if (status != airfoil_ok) continue;
+        EXPECT_EQ(from_bytes.name, from_file.name);
+        EXPECT_EQ(from_bytes.format, from_file.format);
+        EXPECT_EQ(from_bytes.chord, from_file.chord);
+        ASSERT_EQ(from_bytes.points.size(), from_file.points.size());
+        for (size_t i = 0; i < from_file.points.size(); i++) {
+            EXPECT_EQ(from_bytes.points[i].x, from_file.points[i].x);
+            EXPECT_EQ(from_bytes.points[i].y, from_file.points[i].y);
+            EXPECT_EQ(from_bytes.points[i].line, from_file.points[i].line);
+        }
+    }
+}
+
 TEST_F(read_airfoil_test, missing_file_is_an_open_fault) {
     airfoil_file airfoil;
     outline_fault fault;

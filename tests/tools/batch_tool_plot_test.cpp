@@ -443,6 +443,91 @@ TEST_F(batch_plot, output_naming_the_contour_is_refused) {
     EXPECT_EQ(names_in(dir_), (std::set<std::string>{"c.mt", "sub"}));
 }
 
+// Two outputs of one run that lead to one file, under any name, through a link, existing
+// or not yet, are refused before anything is written: the later one would silently
+// replace the earlier.
+TEST_F(batch_plot, two_outputs_one_file_are_refused) {
+    const std::string c = samples + "circle.mt";
+    std::ofstream(dir_ / "x.out") << "earlier";
+    std::filesystem::create_directory(dir_ / "sub");
+    std::filesystem::create_symlink("x.out", dir_ / "soft.out");
+    std::filesystem::create_hard_link(dir_ / "x.out", dir_ / "hard.out");
+    std::filesystem::create_symlink("target.out", dir_ / "dangling.out");
+    const std::vector<std::vector<std::string>> cases = {
+        {c, "--device", "pdf", "--output", "x.out", "--segments", "x.out"},
+        {c, "--surface", "x.out", "--cp", "svg", "--output", "x.out"},
+        {c, "--surface", "x.out", "--device", "ps", "--segments", "x.out"},
+        {c, "--device", "pdf", "--output", "x.out", "--segments", "sub/../x.out"},
+        {c, "--device", "pdf", "--output", "soft.out", "--segments", "x.out"},
+        {c, "--device", "pdf", "--output", "hard.out", "--surface=x.out"},
+        {c, "--device", "pdf", "--output", "new.out", "--segments", "./new.out"},
+        {c, "--device", "pdf", "--output", "sub/new.out", "--surface", "sub/../sub/new.out"},
+        {c, "--device", "pdf", "--output", "dangling.out", "--segments", "target.out"},
+        {c, "--surface", "-", "--device", "ps", "--segments", "/dev/stdout"},
+    };
+    const std::set<std::string> before = names_in(dir_);
+    for (const auto &args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const tool_result r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("é o mesmo arquivo que"), std::string::npos) << r.err;
+        EXPECT_EQ(names_in(dir_), before);
+        EXPECT_EQ(read_text(dir_ / "x.out"), "earlier");
+    }
+    // The null device takes any number of outputs.
+    const tool_result null =
+        run({c, "--device", "ps", "--output", "/dev/null", "--segments", "/dev/null"});
+    EXPECT_EQ(null.status, 0) << null.err;
+
+    // A versioned picture takes the first free name, which --segments may name: the
+    // picture is kept and the CSV refused.
+    const tool_result taken = run({c, "--device", "ps", "--segments", "dislin.psc"});
+    EXPECT_EQ(taken.status, 2);
+    EXPECT_EQ(taken.out, "dislin.psc\n");
+    EXPECT_NE(taken.err.find("--segments: dislin.psc é o desenho que acabou de ser gravado"),
+              std::string::npos)
+        << taken.err;
+    EXPECT_EQ(read_text(dir_ / "dislin.psc").rfind("%!PS", 0), 0u);
+}
+
+// A body that spans less than a tenth of the window's width and of its height is said
+// so, with its share of the window; one that spans more in either direction is not.
+TEST_F(batch_plot, body_much_smaller_than_the_window_is_warned_of) {
+    auto rectangle = [&](const std::string &name, double w, double h) {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path) << "Matrix: 4 by 2\nrow 0: " << -w / 2 << " " << -h / 2
+                            << "\nrow 1: " << -w / 2 << " " << h / 2 << "\nrow 2: " << w / 2
+                            << " " << h / 2 << "\nrow 3: " << w / 2 << " " << -h / 2 << "\n";
+        return path;
+    };
+    const std::string dot = rectangle("dot.mt", 1, 1);
+    const tool_result r = run({dot, "--device", "pdf", "--output", "dot.pdf"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(r.err).at(0),
+              "calverin-batch: " + dot +
+                  ": aviso: o corpo (x de -0.5 a 0.5, y de -0.5 a 0.5) ocupa só 0.43 % da "
+                  "largura e 0.71 % da altura da janela do gráfico de --device pdf (x de -117.123 "
+                  "a 117.123, y de -70.2741 a 70.2741): aumente-o, por exemplo com --chord de "
+                  "calverin-contour");
+    const struct {
+        double w, h;
+        bool warned;
+    } cases[] = {{20, 10, true}, {30, 10, false}, {20, 20, false}, {1e-3, 1e-3, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        const tool_result k =
+            run({rectangle("r.mt", c.w, c.h), "--device", "pdf", "--output", "r.pdf"});
+        EXPECT_EQ(k.status, 0) << k.err;
+        EXPECT_EQ(k.err.find("ocupa só") != std::string::npos, c.warned) << k.err;
+    }
+    // No warning for the samples, on any device.
+    for (const char *device : {"ps", "pdf", "png", "svg"}) {
+        const tool_result sample = run({samples + "square.mt", "--device", device, "-o", "s"});
+        EXPECT_EQ(sample.err.find("aviso"), std::string::npos) << device << sample.err;
+    }
+}
+
 // After --, a word that starts with a dash is the contour.
 TEST_F(batch_plot, double_dash_ends_the_options) {
     std::filesystem::copy_file(samples + "circle.mt", dir_ / "-c.mt");

@@ -116,6 +116,49 @@ TEST_F(batch_surface, vx_files_and_standard_output) {
     EXPECT_EQ(first.out, fwd.out);
 }
 
+// The file of --surface comes after "=", or as the next word when that is not an option
+// and the contour is another word, wherever the contour stands; else the CSV goes to
+// standard output.
+TEST_F(batch_surface, surface_file_wherever_the_contour_stands) {
+    const std::string c = samples + "circle.mt";
+    const tool_result reference = run({c, "--surface"});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::vector<std::vector<std::string>> to_file = {
+        {"--surface", "s.csv", c},
+        {"--surface=s.csv", c},
+        {c, "--surface", "s.csv"},
+        {c, "--surface=s.csv"},
+        {"--vx", "1", "--surface", "s.csv", c},
+    };
+    for (const auto &args : to_file) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        std::filesystem::remove(dir_ / "s.csv");
+        const tool_result r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(file_text(dir_ / "s.csv"), reference.out);
+    }
+    std::filesystem::remove(dir_ / "s.csv");
+    const std::vector<std::vector<std::string>> to_stdout = {
+        {"--surface", c},           {c, "--surface", "-"},         {"--surface", "-", c},
+        {"--surface", "--vx", "1", c}, {"--surface", "--", c},     {"--surface=-", c},
+    };
+    for (const auto &args : to_stdout) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const tool_result r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, reference.out);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+    const tool_result empty = run({c, "--surface="});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_NE(empty.err.find("--surface precisa de um arquivo ou -"), std::string::npos)
+        << empty.err;
+    const tool_result two = run({"--surface", "a.csv", c, "b.mt"});
+    EXPECT_EQ(two.status, 2);
+    EXPECT_NE(two.err.find("mais de um contorno"), std::string::npos) << two.err;
+}
+
 // Every write is checked: a full standard output is status 4, a file that cannot be
 // written status 3, each with a message and without the summary of a CSV not written.
 TEST_F(batch_surface, failed_writes_are_reported) {

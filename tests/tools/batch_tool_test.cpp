@@ -20,8 +20,22 @@ class batch_tool : public ::testing::Test {
     std::string write(const std::string &name, const std::string &text) {
         return write_scratch_file(dir_, name, text);
     }
+    // The files of the scratch folder but the ones the test wrote.
+    std::vector<std::string> names_in_dir() const {
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator(dir_))
+            if (e.path().extension() != ".mt") names.push_back(e.path().filename().string());
+        return names;
+    }
     std::filesystem::path dir_;
 };
+
+std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
 const char square2[] = "Matrix: 4 by 2\nrow 0: -1 -1\nrow 1: -1 1\nrow 2: 1 1\nrow 3: 1 -1\n";
 
@@ -104,38 +118,251 @@ TEST_F(batch_tool, unusable_contours_exit_with_one) {
                   ": não foi possível abrir o arquivo: arquivo ou pasta inexistente\n");
 }
 
-// An airfoil coordinate file given in place of a contour: the fault, then a pointer to
-// the converter, and still exit status 1. Files that only resemble one get no pointer.
-TEST_F(batch_tool, airfoil_file_points_to_the_converter) {
+const std::string contour_tool = CALVERIN_CONTOUR;
+
+// An airfoil coordinate file given in place of a contour is imported as calverin-contour
+// import imports it, with one line on stderr saying so; a file that is neither is
+// refused with both reasons, a contour file with the loader's one.
+TEST_F(batch_tool, airfoil_files_are_imported_on_the_fly) {
     const char selig[] = "NACA 0012\n1.0 0.0\n0.5 0.06\n0.0 0.0\n0.5 -0.06\n1.0 0.0\n";
     const char lednicer[] = "NACA 0012\n\n3. 3.\n\n0.0 0.0\n0.5 0.06\n1.0 0.0\n\n"
                             "0.0 0.0\n0.5 -0.06\n1.0 0.0\n";
-    const std::string hint = "parece um arquivo de coordenadas de perfil, não um contorno: "
-                             "converta-o com \"calverin-contour import ";
+    const struct {
+        const char *name, *text, *form;
+        int points;
+    } imported[] = {
+        {"n0012.dat", selig, "Selig", 5},
+        {"lednicer.dat", lednicer, "Lednicer", 6},
+        {"pairs.dat", "1.0 0.0\n0.5 0.06\n0.0 0.0\n0.5 -0.06\n", "Selig", 4},
+        {"commented.dat", "# perfil\n1.0 0.0\n0.5 0.06\n0.0 0.0\n", "Selig", 3},
+    };
+    for (const auto &c : imported) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.text);
+        const tool_result r = run_tool(batch, {path, "--strengths"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.rfind("calverin-batch: " + path +
+                                  ": arquivo de coordenadas de perfil no formato " + c.form +
+                                  " (" + std::to_string(c.points) +
+                                  " pontos), importado como faz calverin-contour import: corda "
+                                  "100, ",
+                              0),
+                  0u)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        // The very strengths of the contour that the import writes.
+        const tool_result contour = run_tool(contour_tool, {"import", path});
+        ASSERT_EQ(contour.status, 0) << contour.err;
+        const tool_result of_import =
+            run_tool(batch, {write("imported.mt", contour.out), "--strengths"});
+        EXPECT_EQ(r.out, of_import.out);
+    }
     const struct {
         const char *name, *text;
-        bool pointed;
-    } cases[] = {
-        {"n0012.dat", selig, true},
-        {"lednicer.dat", lednicer, true},
-        {"pairs.dat", "1.0 0.0\n0.5 0.06\n0.0 0.0\n0.5 -0.06\n", true},
-        {"commented.dat", "# perfil\n1.0 0.0\n0.5 0.06\n0.0 0.0\n", false},
-        {"torto.mt", "Matrix: 3 by 2\nrow 0: 1 2\nrow 1: x y\n", false},
-        {"text.txt", "nada aqui\nnem aqui\n", false},
+        std::vector<std::string> lines; // after "calverin-batch: PATH"
+    } refused[] = {
+        {"torto.mt", "Matrix: 3 by 2\nrow 0: 1 2\nrow 1: x y\n",
+         {":3: formato incorreto (Meschach: incorrect format input)"}},
+        {"text.txt", "nada aqui\nnem aqui\n",
+         {":1: formato incorreto (Meschach: incorrect format input)",
+          ":2: nem é um arquivo de coordenadas de perfil (Selig ou Lednicer): número ilegível: "
+          "\"nem\""}},
     };
-    for (const auto &c : cases) {
+    for (const auto &c : refused) {
         SCOPED_TRACE(c.name);
         const std::string path = write(c.name, c.text);
         const tool_result r = run_tool(batch, {path, "--device", "ps"}, dir_);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        const size_t at = r.err.find(hint);
-        EXPECT_EQ(at != std::string::npos, c.pointed) << r.err;
-        if (c.pointed) {
-            EXPECT_EQ(r.err.substr(at + hint.size()), path + "\"\n");
-            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
-        }
+        std::string want;
+        for (const std::string &line : c.lines) want += "calverin-batch: " + path + line + "\n";
+        EXPECT_EQ(r.err, want);
     }
+}
+
+// Options and the contour in any order, values after "=" or in the next word, long names
+// abbreviated, "--" before the contour: the same run.
+TEST_F(batch_tool, options_stand_anywhere_in_any_form) {
+    const std::string sq = write("sq.mt", square2);
+    const tool_result want = run_tool(batch, {sq, "--vx", "2", "--strengths", "--velocity", "0,2"});
+    ASSERT_EQ(want.status, 0) << want.err;
+    const std::vector<std::vector<std::string>> forms = {
+        {"--vx=2", sq, "--strengths", "--velocity=0,2"},
+        {"--strengths", "--vx", "2", "--velocity", "0,2", sq},
+        {sq, "--str", "--vx=2", "--vel", "0,2"},
+        {"--vx=2", "--strengths", "--velocity", "0,2", "--", sq},
+    };
+    for (const auto &args : forms) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const tool_result r = run_tool(batch, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, want.out);
+        EXPECT_EQ(r.err, "");
+    }
+    const tool_result version = run_tool(batch, {"-V"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("calverin-batch ", 0), 0u);
+}
+
+// The errors getopt finds, in the tool's words: one line and the pointer to --help.
+TEST_F(batch_tool, option_errors_are_said_in_portuguese) {
+    const std::string sq = write("sq.mt", square2);
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{sq, "--bogus"}, "opção desconhecida: --bogus"},
+        {{sq, "--bogus=1"}, "opção desconhecida: --bogus"},
+        {{sq, "-q"}, "opção desconhecida: -q"},
+        {{sq, "--v", "1"}, "opção ambígua: --v pode ser --vx, --velocity ou --version"},
+        {{sq, "--s"}, "opção ambígua: --s pode ser --strengths, --segments ou --surface"},
+        {{sq, "--strengths=sim"}, "--strengths não leva valor"},
+        {{sq, "--device"}, "--device precisa de ps, pdf, screen, png ou svg"},
+        {{sq, "-o"}, "--output precisa de um arquivo"},
+        {{sq, "--device", "ps", "--device", "pdf"}, "a opção --device só vale uma vez"},
+        {{sq, "--vx", "1", "--vx=2"}, "a opção --vx só vale uma vez"},
+        {{sq, "--surface=a.csv", "--surface=b.csv"}, "a opção --surface só vale uma vez"},
+        {{sq, "--strengths", "--strengths"}, "a opção --strengths só vale uma vez"},
+    };
+    for (const auto &[args, message] : cases) {
+        SCOPED_TRACE(message);
+        const tool_result r = run_tool(batch, args, dir_);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "calverin-batch: " + message + "\nTente 'calverin-batch --help'.\n");
+    }
+    EXPECT_TRUE(names_in_dir().empty()) << "nothing written";
+}
+
+// A CSV or a picture sent to standard output stands alone there: asked for together with
+// what else prints there, it is a bad argument, found before anything is written.
+TEST_F(batch_tool, standard_output_holds_one_thing) {
+    const std::string circle = std::string(CALVERIN_SOURCE_DIR) + "/samples/circle.mt";
+    const std::vector<std::vector<std::string>> cases = {
+        {circle, "--strengths", "--surface"},
+        {circle, "--surface", "-", "--velocity", "0,30"},
+        {circle, "--surface=/dev/stdout", "--strengths"},
+        {circle, "--device", "ps", "--segments", "-", "--strengths"},
+        {circle, "--device", "svg", "--output", "/dev/stdout", "--velocity", "0,30"},
+    };
+    for (const auto &args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const tool_result r = run_tool(batch, args, dir_);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("escreve na saída padrão, que fica só para ele"), std::string::npos)
+            << r.err;
+    }
+    // A picture on standard output alone: no name printed after it.
+    const tool_result svg = run_tool(batch, {circle, "--device", "svg", "-o", "/dev/stdout"}, dir_);
+    ASSERT_EQ(svg.status, 0) << svg.err;
+    EXPECT_NE(svg.out.find("<svg"), std::string::npos);
+    EXPECT_EQ(svg.out.find("/dev/stdout"), std::string::npos);
+    EXPECT_TRUE(names_in_dir().empty());
+}
+
+// A number is a decimal number: hexadecimal, inf, nan, blanks and overflows are refused
+// with the option named; a subnormal is a number like any other.
+TEST_F(batch_tool, numbers_are_decimal) {
+    const std::string sq = write("sq.mt", square2);
+    for (const char *vx : {"0x10", "0X1p0", "inf", "nan", " 1", "1,5", "1e400", "2x"}) {
+        SCOPED_TRACE(vx);
+        const tool_result r = run_tool(batch, {sq, "--strengths", "--vx", vx});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind(std::string("calverin-batch: --vx: número inválido: "), 0), 0u)
+            << r.err;
+    }
+    for (const char *at : {"0x10,1", "1,0x1", "1,nan", "inf,0", "1, 2", "1,2,3"}) {
+        SCOPED_TRACE(at);
+        const tool_result r = run_tool(batch, {sq, "--velocity", at});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind(std::string("calverin-batch: --velocity: ponto inválido: "), 0), 0u)
+            << r.err;
+    }
+    const tool_result unit = run_tool(batch, {sq, "--strengths"});
+    const tool_result tiny = run_tool(batch, {sq, "--strengths", "--vx", "1e-320"});
+    EXPECT_EQ(tiny.status, 0) << tiny.err;
+    EXPECT_EQ(tiny.out, unit.out);
+    const tool_result near = run_tool(batch, {sq, "--velocity", "1e-320,0", "--velocity", ".5,+3"});
+    EXPECT_EQ(near.status, 0) << near.err;
+    EXPECT_EQ(numbers(near.out).size(), 4u) << near.out;
+}
+
+// "-" reads the contour from standard input, whole, as a file holding it would be read:
+// the same results, the same messages with "entrada padrão" for the path.
+TEST_F(batch_tool, contour_from_standard_input) {
+    const tool_result made = run_tool(contour_tool, {"naca", "2412"});
+    ASSERT_EQ(made.status, 0);
+    const std::string file = write("naca.mt", made.out);
+    const tool_result from_file = run_tool(batch, {file, "--strengths"});
+    const tool_result piped = run_tool_fed(made.out, batch, {"-", "--strengths"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, from_file.out);
+    const tool_result summary = run_tool_fed(made.out, batch, {"-"});
+    EXPECT_NE(summary.out.find("\nentrada padrão: 80 nós, x de -50 a 50"), std::string::npos)
+        << summary.out;
+    // The CSV of --surface with the contour from standard input: "-" is the contour.
+    const tool_result csv = run_tool_fed(made.out, batch, {"--surface", "-"});
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out, run_tool(batch, {file, "--surface"}).out);
+
+    const char *bad[] = {"Matrix: 3 by 2\nrow 0: 1,0\n",
+                         "Matrix: 3 by 2\nrow 0: 1 0\n# no line end",
+                         "Matrix: 3 by 3\n",
+                         "Matrix: 2 by 2\nrow 0: 0 0\nrow 1: 1 1\n",
+                         "nada aqui\nnem aqui\n",
+                         ""};
+    for (const char *text : bad) {
+        SCOPED_TRACE(text);
+        const std::string path = write("bad.mt", text);
+        const tool_result by_name = run_tool(batch, {path, "--strengths"});
+        const tool_result fed = run_tool_fed(text, batch, {"-", "--strengths"});
+        EXPECT_EQ(fed.status, 1);
+        EXPECT_EQ(by_name.status, 1);
+        std::string want = by_name.err;
+        for (size_t at; (at = want.find(path)) != std::string::npos;)
+            want.replace(at, path.size(), "entrada padrão");
+        EXPECT_EQ(fed.err, want);
+    }
+    const tool_result airfoil = run_tool_fed("perfil\n1 0\n0.5 0.1\n0 0\n0.5 -0.1\n", batch, {"-"});
+    EXPECT_EQ(airfoil.status, 0) << airfoil.err;
+    EXPECT_EQ(airfoil.err.rfind("calverin-batch: entrada padrão: arquivo de coordenadas de perfil", 0),
+              0u)
+        << airfoil.err;
+
+    // Standard input redirected from the contour is the contour: no output may name it.
+    const tool_result own = run_tool_from(file, batch, {"-", "--surface", file});
+    EXPECT_EQ(own.status, 2);
+    EXPECT_NE(own.err.find("é o próprio arquivo de contorno"), std::string::npos) << own.err;
+    EXPECT_EQ(read_file(file), made.out);
+
+    // More than standard input is read for.
+    const tool_result huge = run_tool("sh", {"-c", "head -c 17000000 /dev/zero | exec \"$0\" -",
+                                             batch});
+    EXPECT_EQ(huge.status, 1);
+    EXPECT_EQ(huge.err, "calverin-batch: entrada padrão: mais de 16 MiB, o máximo que se lê da "
+                        "entrada padrão; dê o nome do arquivo\n");
+}
+
+// File names with control characters are quoted in every message and in the summary;
+// ordinary names, accents included, stay as they are.
+TEST_F(batch_tool, names_with_control_characters_are_quoted) {
+    const std::string name = "a\x1b[31mb\nc.mt";
+    const tool_result missing = run_tool(batch, {name}, dir_);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "calverin-batch: 'a'$'\\033''[31mb'$'\\n''c.mt': não foi possível "
+                           "abrir o arquivo: arquivo ou pasta inexistente\n");
+    write(name, "Matrix: 3 by 2\nrow 0: 0 0\nrow 1: 1 0\nrow 2: 0 1\n"); // counter-clockwise
+    const tool_result odd = run_tool(batch, {name}, dir_);
+    EXPECT_EQ(odd.status, 0) << odd.err;
+    EXPECT_EQ(odd.err.rfind("calverin-batch: 'a'$'\\033''[31mb'$'\\n''c.mt': aviso: ", 0), 0u)
+        << odd.err;
+    EXPECT_NE(odd.out.find("\n'a'$'\\033''[31mb'$'\\n''c.mt': 3 nós"), std::string::npos) << odd.out;
+    for (const std::string &text : {odd.out, odd.err})
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    const tool_result bad = run_tool(batch, {name, "--vx", "1\x1b[2J"}, dir_);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err.find('\x1b'), std::string::npos) << bad.err;
+    const std::string accented = write("ação.mt", square2);
+    const tool_result plain = run_tool(batch, {accented});
+    EXPECT_NE(plain.out.find("\n" + accented + ": 4 nós"), std::string::npos) << plain.out;
 }
 
 TEST_F(batch_tool, bad_arguments_exit_with_two) {
@@ -174,7 +401,11 @@ TEST_F(batch_tool, failed_standard_output_exits_with_four) {
         {circle, "--device", "ps", "--segments", "-"},
         {"--help"},
     };
-    for (const char *redirect : {">/dev/full", ">&-"}) {
+    // The reasons in Portuguese, from the project's table.
+    const std::pair<const char *, const char *> redirects[] = {
+        {">/dev/full", "não há espaço livre no dispositivo"},
+        {">&-", "descritor de arquivo inválido"}};
+    for (const auto &[redirect, reason] : redirects) {
         for (const auto &args : cases) {
             SCOPED_TRACE(std::string(redirect) + " " + args.back());
             std::vector<std::string> words = {"-c", std::string("exec \"$0\" \"$@\" ") + redirect,
@@ -182,7 +413,8 @@ TEST_F(batch_tool, failed_standard_output_exits_with_four) {
             words.insert(words.end(), args.begin(), args.end());
             const tool_result r = run_tool("sh", words, dir_);
             EXPECT_EQ(r.status, 4);
-            EXPECT_NE(r.err.find("calverin-batch: a escrita na saída padrão falhou"),
+            EXPECT_NE(r.err.find(std::string("calverin-batch: a escrita na saída padrão falhou: ") +
+                                 reason + "\n"),
                       std::string::npos)
                 << r.err;
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;

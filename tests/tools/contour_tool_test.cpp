@@ -263,8 +263,9 @@ TEST_F(contour_tool_test, bad_input_is_refused_with_file_and_line) {
         << missing.err;
 }
 
-// A contour that fails leaves an earlier file of the output name as it was; a write
-// that fails is reported with status 1.
+// A contour that fails leaves an earlier file of the output name as it was; an output
+// file that cannot be made is status 3 and a standard output that fails status 4, as in
+// calverin-batch.
 TEST_F(contour_tool_test, failing_runs_leave_the_output_alone) {
     const std::string out = write("out.mt", "anterior\n");
     EXPECT_EQ(
@@ -274,14 +275,15 @@ TEST_F(contour_tool_test, failing_runs_leave_the_output_alone) {
 
     const tool_result no_dir =
         run_tool(contour_tool, {"naca", "0012", "--output", path("no/such/dir.mt")});
-    EXPECT_EQ(no_dir.status, 1);
+    EXPECT_EQ(no_dir.status, 3);
     EXPECT_NE(no_dir.err.find("no/such/dir.mt"), std::string::npos) << no_dir.err;
 
     for (const char *args : {" naca 0012", " --help"}) {
-        const std::string cmd = shell_quote(contour_tool) + args + " >/dev/full 2>/dev/null";
-        const int raw = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(raw)) << args;
-        EXPECT_EQ(WEXITSTATUS(raw), 1) << args;
+        const std::string cmd = shell_quote(contour_tool) + args + " >/dev/full";
+        const tool_result r = run_tool("sh", {"-c", cmd});
+        EXPECT_EQ(r.status, 4) << args;
+        EXPECT_EQ(r.err, "calverin-contour: a escrita na saída padrão falhou: não há espaço "
+                         "livre no dispositivo\n");
     }
 }
 
@@ -340,7 +342,7 @@ TEST_F(contour_tool_test, output_through_links_fifos_devices_and_folders) {
     std::filesystem::create_directory(dir_ / "folder.mt");
     const tool_result folder =
         run_tool(contour_tool, {"circle", "25", "--output", path("folder.mt")});
-    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.status, 3);
     EXPECT_NE(folder.err.find(path("folder.mt")), std::string::npos) << folder.err;
     EXPECT_TRUE(std::filesystem::is_empty(dir_ / "folder.mt"));
 }
@@ -360,6 +362,162 @@ TEST_F(contour_tool_test, double_dash_ends_the_options) {
     EXPECT_NE(r.out.find("importado de -perfil.dat"), std::string::npos) << r.out;
     EXPECT_EQ(run_tool(contour_tool, {"--", "circle", "25"}).status, 0);
     EXPECT_EQ(run_tool(contour_tool, {"circle", "--", "25", "--nodes"}).status, 2);
+}
+
+// import - reads the coordinates from standard input: the contour of the same file, the
+// same messages with "entrada padrão" for the path.
+TEST_F(contour_tool_test, import_reads_standard_input) {
+    const std::string selig = "perfil\n1 0\n0.5 0.06\n0 0\n0.5 -0.06\n1 0\n";
+    const std::string dat = write("perfil.dat", selig);
+    const tool_result by_name = run_tool(contour_tool, {"import", dat});
+    const tool_result fed = run_tool_fed(selig, contour_tool, {"import", "-"});
+    ASSERT_EQ(fed.status, 0) << fed.err;
+    EXPECT_EQ(fed.out.substr(fed.out.find("Matrix:")),
+              by_name.out.substr(by_name.out.find("Matrix:")));
+    EXPECT_NE(fed.out.find("importado de entrada padrão"), std::string::npos) << fed.out;
+    EXPECT_NE(fed.out.find("# feito com: calverin-contour import - --chord 100\n"),
+              std::string::npos)
+        << fed.out;
+    for (const char *text : {"perfil\n1.0 0.0\n0.5 0.1x\n0 0\n", "", "perfil\n1 0\n0 0\n"}) {
+        SCOPED_TRACE(text);
+        const std::string bad = write("bad.dat", text);
+        const tool_result file_run = run_tool(contour_tool, {"import", bad});
+        const tool_result input_run = run_tool_fed(text, contour_tool, {"import", "-"});
+        EXPECT_EQ(input_run.status, 1);
+        EXPECT_EQ(input_run.out, "");
+        std::string want = file_run.err;
+        want.replace(want.find(bad), bad.size(), "entrada padrão");
+        EXPECT_EQ(input_run.err, want);
+    }
+    // Standard input redirected from the file is the file: --output may not name it.
+    const tool_result own = run_tool_from(dat, contour_tool, {"import", "-", "-o", dat});
+    EXPECT_EQ(own.status, 2);
+    EXPECT_NE(own.err.find("próprio arquivo de coordenadas"), std::string::npos) << own.err;
+    EXPECT_EQ(read_text(dat), selig);
+}
+
+// Every contour written loads: one the loader would refuse is not published, and the
+// loader's reason is given.
+TEST_F(contour_tool_test, every_contour_written_loads) {
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"circle", "1e154"}, {"ellipse", "1e154", "2e154"}}) {
+        SCOPED_TRACE(args[1]);
+        std::vector<std::string> with_output = args;
+        with_output.insert(with_output.end(), {"--output", path("c.mt")});
+        const tool_result r = run_tool(contour_tool, with_output);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("calverin-contour: " + args[0] + " " + args[1], 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(": o contorno feito não carregaria: os painéis que começam em"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("distantes demais"), std::string::npos) << r.err;
+        EXPECT_TRUE(files().empty());
+        EXPECT_EQ(run_tool(contour_tool, args).out, "");
+    }
+    const tool_result large = run_tool(contour_tool, {"circle", "1e150", "-o", path("c.mt")});
+    ASSERT_EQ(large.status, 0) << large.err;
+    EXPECT_EQ(load_contour(path("c.mt").c_str()), flow_ok) << flow_fault_text(flow_last_fault());
+}
+
+// naca --selig: the section's coordinates in the Selig form at unit chord, which import
+// makes into the section again; samples/naca2412.dat is this very file.
+TEST_F(contour_tool_test, selig_export_imports_as_the_section) {
+    const tool_result r = run_tool(contour_tool, {"naca", "2412", "--selig"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, read_text(std::string(CALVERIN_SOURCE_DIR) + "/samples/naca2412.dat"));
+    const std::vector<std::string> lines = [&] {
+        std::vector<std::string> v;
+        std::istringstream in(r.out);
+        for (std::string line; std::getline(in, line);) v.push_back(line);
+        return v;
+    }();
+    ASSERT_EQ(lines.size(), 82u);
+    EXPECT_EQ(lines[0], "NACA 2412 (feito com: calverin-contour naca 2412 --nodes 80 --selig)");
+    EXPECT_EQ(lines[1], " 1.0000000  0.0000000");
+    EXPECT_EQ(lines[81], lines[1]);
+    EXPECT_EQ(r.out.find("-0.0000000"), std::string::npos);
+    // Over the upper surface first: the second point lies above the chord.
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(lines[2].c_str(), "%lf %lf", &x, &y), 2);
+    EXPECT_GT(y, 0.0);
+
+    // Imported, it is the section the generator makes, within the seven decimals kept.
+    write("n.dat", r.out);
+    const tool_result imported = run_tool(contour_tool, {"import", path("n.dat"), "-o", path("i.mt")});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    const std::vector<contour_node> cw = naca4_outline({2, 4, 12}, 80);
+    double xmin = 0.0, xmax = 0.0;
+    for (const contour_node &p : cw) {
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+    }
+    const std::vector<contour_node> want = finished(cw, {100.0 / (xmax - xmin), true});
+    ASSERT_EQ(load_contour(path("i.mt").c_str()), flow_ok) << flow_fault_text(flow_last_fault());
+    ASSERT_EQ(flow_node_count(), static_cast<int>(want.size()));
+    for (size_t i = 0; i < want.size(); i++) {
+        EXPECT_NEAR(flow_model.nodes->me[i][0], want[i].x, 2e-5);
+        EXPECT_NEAR(flow_model.nodes->me[i][1], want[i].y, 2e-5);
+    }
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"circle", "25", "--selig"}, {"import", "n.dat", "--selig"},
+          {"naca", "2412", "--selig", "--chord", "50"}}) {
+        const tool_result bad = run_tool(contour_tool, args, dir_);
+        EXPECT_EQ(bad.status, 2) << args[0];
+        EXPECT_NE(bad.err.find("--selig"), std::string::npos) << bad.err;
+    }
+}
+
+// Values after "=" or in the next word, abbreviations, -o, operands among the options.
+TEST_F(contour_tool_test, options_in_every_form) {
+    const tool_result want = run_tool(contour_tool, {"naca", "2412", "--nodes", "60"});
+    ASSERT_EQ(want.status, 0);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"naca", "--nodes=60", "2412"}, {"--no", "60", "naca", "2412"},
+          {"naca", "2412", "--nodes", "+60"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const tool_result r = run_tool(contour_tool, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, want.out);
+    }
+    ASSERT_EQ(run_tool(contour_tool, {"circle", "25", "-o", path("o.mt")}).status, 0);
+    EXPECT_EQ(read_text(path("o.mt")), run_tool(contour_tool, {"circle", "25"}).out);
+    const std::pair<std::vector<std::string>, std::string> errors[] = {
+        {{"naca", "2412", "--span", "3"}, "opção desconhecida: --span"},
+        {{"naca", "2412", "--nodes", "60", "--nodes", "40"}, "a opção --nodes só vale uma vez"},
+        {{"naca", "2412", "--selig=1"}, "--selig não leva valor"},
+        {{"naca", "2412", "--chord"}, "--chord precisa de um valor"},
+        {{"circle", "0x10"}, "circle: raio inválido (um número maior que 0): 0x10"},
+        {{"naca", "2412", "--chord", "1e2x"}, "--chord: corda inválida (um número maior que 0): 1e2x"},
+        {{"naca", "2412", "--nodes", " 8"}, "--nodes:  8: um número par de 4 a 1000 (metade em cada face)"},
+        {{"naca", "24\n1"}, "a série NACA de 4 dígitos pede quatro algarismos, como 2412: \"24?1\""},
+    };
+    for (const auto &[args, message] : errors) {
+        SCOPED_TRACE(message);
+        const tool_result r = run_tool(contour_tool, args, dir_);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "calverin-contour: " + message + "\nTente 'calverin-contour --help'.\n");
+    }
+}
+
+// A file name with control characters is quoted in the messages; the comment of the
+// contour made from it holds no control character either.
+TEST_F(contour_tool_test, names_with_control_characters_are_quoted) {
+    const std::string name = "a\x1b[31mb\nc.dat";
+    const tool_result missing = run_tool(contour_tool, {"import", name}, dir_);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "calverin-contour: 'a'$'\\033''[31mb'$'\\n''c.dat': não foi possível "
+                           "abrir o arquivo: arquivo ou pasta inexistente\n");
+    write(name, "perfil\n1 0\n0.5 0.1x\n0 0\n");
+    const tool_result bad = run_tool(contour_tool, {"import", name}, dir_);
+    EXPECT_EQ(bad.err.rfind("calverin-contour: 'a'$'\\033''[31mb'$'\\n''c.dat':3: ", 0), 0u)
+        << bad.err;
+    write(name, "perfil\n1 0\n0.5 0.1\n0 0\n0.5 -0.1\n");
+    const tool_result good = run_tool(contour_tool, {"import", name}, dir_);
+    ASSERT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out.find('\x1b'), std::string::npos);
+    const tool_result command = run_tool(contour_tool, {"wing\x1b[2J"});
+    EXPECT_EQ(command.status, 2);
+    EXPECT_EQ(command.err.find('\x1b'), std::string::npos) << command.err;
 }
 
 TEST_F(contour_tool_test, bad_arguments_exit_2_with_a_hint) {

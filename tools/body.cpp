@@ -1,0 +1,117 @@
+// body.cpp -- loading the body of a run: a contour file, or an airfoil coordinate file
+// imported on the fly with the defaults of calverin-contour import.
+#include "body.h"
+#include "airfoil.h"
+#include "outline.h"
+#include "solver/file.h"
+#include "solver/flow.h"
+#include "solver/quote.h"
+
+#include <cstdio>
+
+namespace {
+
+// Whether the first line of f that is neither blank nor a comment begins with "Matrix"
+// (after a UTF-8 byte order mark), or f has no such line: then it is a contour file or
+// nothing, and never read as an airfoil file.
+bool matrix_or_nothing(FILE *f) {
+    int c = std::getc(f);
+    if (c == 0xEF) { // a byte order mark
+        if (std::getc(f) != 0xBB || std::getc(f) != 0xBF) return false;
+        c = std::getc(f);
+    }
+    for (;; c = std::getc(f)) {
+        if (c == EOF) return true;
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') continue;
+        if (c == '#') {
+            while (c != '\n' && c != EOF) c = std::getc(f);
+            if (c == EOF) return true;
+            continue;
+        }
+        for (const char *k = "Matrix"; *k; k++, c = std::getc(f))
+            if (c != *k) return false;
+        return true;
+    }
+}
+
+std::string place(const std::string &shown, int line) {
+    return shown + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
+}
+
+// The end of a load that the contour loader refused as no matrix, for a file that may be
+// an airfoil file: read (its reader's status, airfoil and fault) imported and loaded.
+int import_body(const char *name, int read, const airfoil_file &airfoil, outline_fault &fault,
+                body_report &report) {
+    const flow_fault contour = flow_last_fault();
+    const std::string shown = quote_name(name);
+    if (read != airfoil_ok) {
+        report.errors = {flow_fault_text(contour),
+                         place(shown, fault.line) +
+                             "nem é um arquivo de coordenadas de perfil (Selig ou Lednicer): " +
+                             fault.message};
+        return contour.status;
+    }
+    const std::string form = airfoil.format == airfoil_format::selig ? "Selig" : "Lednicer";
+    const std::string as = "lido como arquivo de coordenadas de perfil (formato " + form + "): ";
+    std::vector<contour_node> nodes = airfoil.points;
+    if (finish_outline(nodes, {import_chord / airfoil.chord, true}, fault) != outline_ok) {
+        report.errors = {place(shown, fault.line) + as + fault.message};
+        return flow_err_contour;
+    }
+    if (const int status = load_contour_text(name, contour_text(nodes, {})); status != flow_ok) {
+        report.errors = {shown + ": " + as + flow_last_fault().message};
+        return status;
+    }
+    report.note = shown + ": arquivo de coordenadas de perfil no formato " + form + " (" +
+                  std::to_string(airfoil.points.size()) +
+                  " pontos), importado como faz calverin-contour import: " +
+                  placement_note(import_chord, nodes.size());
+    return flow_ok;
+}
+
+// load_body over the three ways of reaching the file: load (the contour loader), open (a
+// stream at its start) and read (the airfoil reader).
+template <class Load, class Open, class Read>
+int load_either(const char *name, body_report &report, Load load, Open open, Read read) {
+    report = body_report{};
+    if (load() == flow_ok) return flow_ok;
+    if (flow_last_fault().status == flow_err_format) {
+        file_ptr file = open();
+        if (file && !matrix_or_nothing(file.get())) {
+            file.reset();
+            airfoil_file airfoil;
+            outline_fault fault;
+            const int status = read(airfoil, fault);
+            return import_body(name, status, airfoil, fault, report);
+        }
+    }
+    report.errors = {flow_fault_text(flow_last_fault())};
+    return flow_last_fault().status;
+}
+
+} // namespace
+
+int load_body(const char *path, body_report &report) {
+    return load_either(
+        path, report, [&] { return load_contour(path); },
+        [&] { return file_ptr(std::fopen(path, "r")); },
+        [&](airfoil_file &airfoil, outline_fault &fault) {
+            return read_airfoil(path, airfoil, fault);
+        });
+}
+
+int load_body_text(const char *name, std::string_view bytes, body_report &report) {
+    return load_either(
+        name, report, [&] { return load_contour_text(name, bytes); },
+        [&] { return memory_file(bytes); },
+        [&](airfoil_file &airfoil, outline_fault &fault) {
+            return read_airfoil_text(bytes, airfoil, fault);
+        });
+}
+
+std::string placement_note(double chord, size_t nodes) {
+    char text[160];
+    std::snprintf(text, sizeof text, "corda %g, %zu nós, sentido horário, centrado na origem",
+                  chord, nodes);
+    return text;
+}

@@ -1,0 +1,44 @@
+// body.h -- the body of a run from any file the programs take: a contour file, or an
+// airfoil coordinate file imported on the fly as calverin-contour import imports it.
+//
+// Design note. A contour file keeps the loader's rules as they are. Only a file that the
+// loader refuses as no matrix at all (flow_err_format), and whose first line that is
+// neither blank nor a comment does not begin with "Matrix", is tried as an airfoil
+// coordinate file (Selig or Lednicer, airfoil.h). Its points are then finished as the
+// import finishes them with its defaults (chord import_chord, centred, clockwise,
+// rounded to the digits a contour file holds) and the contour text of them is loaded:
+// the body is always what the loader made of a contour text. A file that is neither
+// gets both reasons.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The chord an airfoil file is imported with, as calverin-contour import's default.
+constexpr double import_chord = 100.0;
+
+// What load_body has to say besides its status.
+struct body_report {
+    std::string note;                // after a load that imported an airfoil file: one line
+                                     // saying so ("FILE: ..."); empty otherwise
+    std::vector<std::string> errors; // after a failure: one or two lines, "FILE:LINE: ..."
+};
+
+// load_body: loads the file at path into flow_model, as a contour file or, failing that
+// as above, as an airfoil coordinate file. Returns flow_ok (report.note set when the file
+// was imported), or the status of the failure: flow_err_open (the file cannot be opened),
+// flow_err_format (neither a contour file nor an airfoil file: report.errors holds the
+// loader's reason and the airfoil reader's), flow_err_contour or flow_err_solve (the
+// loader's, or an airfoil file whose points make no usable contour). Every line names
+// the file through quote_name, with the line where there is one. On failure flow_model is
+// as it was and flow_last_fault() holds the loader's fault.
+int load_body(const char *path, body_report &report);
+
+// load_body_text: load_body for a file held in memory: bytes are its whole content, name
+// stands for its path in the lines (stdin_name for standard input).
+int load_body_text(const char *name, std::string_view bytes, body_report &report);
+
+// placement_note: how a finished outline lies, for the comments of a contour file:
+// "corda C, N nós, sentido horário, centrado na origem".
+std::string placement_note(double chord, size_t nodes);
