@@ -8,6 +8,7 @@
 #include "plot/tracer.h"
 #include "solver/flow.h"
 #include "solver/quote.h"
+#include "tools/body.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -93,10 +94,32 @@ void show_too_long(HWND dialog, int path_bytes) {
                                     path_bytes, path_buffer_size - 1));
 }
 
+// What the last load had to say besides its status: the note of an airfoil file imported
+// on the fly, or the one or two reasons of a file that could not be used.
+body_report load_report;
+
 // The one call through which the dialog reads a chosen file into flow_model: a contour
-// file, with load_contour's statuses and faults.
+// file, or an airfoil coordinate file imported on the fly (load_body), with the loader's
+// statuses and faults.
 int load_chosen_file(const char *path) {
-    return load_contour(path);
+    load_report = body_report{};
+    return load_body(path, load_report);
+}
+
+// The reasons of the last failed load, one per line, with their files and lines.
+std::string load_reasons() {
+    if (load_report.errors.empty()) return flow_fault_text(flow_last_fault());
+    std::string text;
+    for (const std::string &line : load_report.errors) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+// Says that the file just loaded was read as airfoil coordinates, and how it was placed.
+void show_import_note(HWND dialog) {
+    if (load_report.note.empty()) return;
+    const std::string text = "O arquivo não é um contorno: foi importado como coordenadas de "
+                             "perfil.\n" + load_report.note;
+    MessageBoxA(dialog, text.c_str(), message_caption, MB_OK | MB_ICONINFORMATION);
 }
 
 // Takes the file whose full path stands in contour_path as the one chosen: shows the
@@ -112,8 +135,11 @@ void use_chosen_file(HWND dialog) {
                      flow_node_count() > 0
                          ? "O contorno não pôde ser carregado; o anterior continua carregado."
                          : "O contorno não pôde ser carregado.",
-                     flow_fault_text(flow_last_fault()));
-    if (status == flow_ok) show_warnings(dialog);
+                     load_reasons());
+    if (status == flow_ok) {
+        show_import_note(dialog);
+        show_warnings(dialog);
+    }
     apply_plot_rule(dialog);
 }
 

@@ -488,10 +488,11 @@ int win_beep_count() {
 
 int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type) {
     // The icon bits hold one value: MB_ICONWARNING includes the bit of MB_ICONERROR.
-    const UINT icon = type & MB_ICONWARNING;
-    QMessageBox box(icon == MB_ICONWARNING ? QMessageBox::Warning
-                    : icon == MB_ICONERROR ? QMessageBox::Critical
-                                           : QMessageBox::NoIcon,
+    const UINT icon = type & MB_ICONMASK;
+    QMessageBox box(icon == MB_ICONWARNING       ? QMessageBox::Warning
+                    : icon == MB_ICONERROR       ? QMessageBox::Critical
+                    : icon == MB_ICONINFORMATION ? QMessageBox::Information
+                                                 : QMessageBox::NoIcon,
                     QString::fromUtf8(caption ? caption : ""), QString::fromUtf8(text ? text : ""),
                     QMessageBox::Ok, owner ? owner->widget : nullptr);
     box.setTextFormat(Qt::PlainText);

@@ -62,6 +62,8 @@ constexpr int SW_SHOW = 5;
 constexpr UINT MB_OK = 0x0000;
 constexpr UINT MB_ICONERROR = 0x0010;
 constexpr UINT MB_ICONWARNING = 0x0030;
+constexpr UINT MB_ICONINFORMATION = 0x0040;
+constexpr UINT MB_ICONMASK = 0x00F0;
 
 constexpr UINT LOWORD(WPARAM w) {
     return static_cast<UINT>(w & 0xFFFF);
@@ -239,8 +241,8 @@ BOOL MessageBeep(UINT type);
 int win_beep_count();
 
 // MessageBoxA: a modal message box with text and caption (UTF-8), over owner, with an
-// OK button (MB_OK), the error icon when type has MB_ICONERROR and the warning icon when
-// it has MB_ICONWARNING. Returns IDOK when
+// OK button (MB_OK) and the icon that the bits of MB_ICONMASK in type name: MB_ICONERROR,
+// MB_ICONWARNING, MB_ICONINFORMATION, or none. Returns IDOK when
 // the user has dismissed it.
 int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type);
 

@@ -100,7 +100,8 @@ TEST_P(options_agree, help_and_manual_page_list_the_same_options) {
 INSTANTIATE_TEST_SUITE_P(
     tools, options_agree,
     testing::Values(program_case{"batch", CALVERIN_BATCH, "calverin-batch.1"},
-                    program_case{"contour", CALVERIN_CONTOUR, "calverin-contour.1"}),
+                    program_case{"contour", CALVERIN_CONTOUR, "calverin-contour.1"},
+                    program_case{"dialog", CALVERIN_DIALOG, "calverin.1"}),
     [](const testing::TestParamInfo<program_case> &p) { return std::string(p.param.name); });
 
 // Runs a program with no display named in its environment.
@@ -109,13 +110,14 @@ tool_result run_without_display(const std::string &program, const std::string &a
         "env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", program, arg});
 }
 
-// The dialog takes no --help; every option its page lists must end without a window,
-// which without a display means status 0 where the dialog itself would give 255.
+// Every option the dialog's page lists must end without a window, which without a display
+// means status 0 where the dialog itself would give 255; "--" only ends the options.
 TEST(manual, dialog_page_lists_only_options_that_need_no_window) {
     const std::set<std::string> in_page =
         long_options(options_section(read_text(page_path("calverin.1"))));
     ASSERT_FALSE(in_page.empty());
     for (const std::string &option : in_page) {
+        if (option == "--") continue;
         const tool_result r = run_without_display(CALVERIN_DIALOG, option);
         EXPECT_EQ(r.status, 0) << option << ": " << r.err;
     }

@@ -107,8 +107,8 @@ TEST_F(batch_outfile, twelve_runs_at_once_where_vfat_calls_are_refused) {
 }
 
 // An output named by a descriptor goes into that descriptor, after what a file opened for
-// append holds: the file is neither emptied nor replaced, and what the run prints after
-// goes to it as well.
+// append holds: the file is neither emptied nor replaced. Standard output then holds that
+// output alone: the run prints no file names beside it.
 TEST_F(batch_outfile, descriptor_names_write_where_the_shell_redirected) {
     const std::string batch_tool = shell_quote(CALVERIN_BATCH);
     const std::string contour = shell_quote(sample("naca0012.mt"));
@@ -118,12 +118,12 @@ TEST_F(batch_outfile, descriptor_names_write_where_the_shell_redirected) {
         const char *starts;   // what log holds after "keep\n": what the run printed first
         const char *then;     // what log holds after the output
     } cases[] = {
-        {"--device ps --output /dev/stdout", ">> log", "%!PS-Adobe", "%%EOF\n/dev/stdout\n"},
+        {"--device ps --output /dev/stdout", ">> log", "%!PS-Adobe", "%%EOF\n"},
         {"--device ps --output /dev/stderr", "2>> log >/dev/null", "%!PS-Adobe", "%%EOF\n"},
         {"--device ps --output /dev/fd/3", "3>> log >/dev/null", "%!PS-Adobe", "%%EOF\n"},
         {"--device ps --output /proc/self/fd/3", "3>> log >/dev/null", "%!PS-Adobe", "%%EOF\n"},
         {"--device ps --output p.ps --segments /dev/stdout", ">> log",
-         "p.ps\nstreamline,x0,y0,x1,y1\n", "\n"},
+         "streamline,x0,y0,x1,y1\n", "\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.options) + " " + c.redirect);

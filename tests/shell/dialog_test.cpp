@@ -642,6 +642,47 @@ TEST_F(dialog_test, odd_contours_are_warned_about_after_the_load) {
     });
 }
 
+// An airfoil coordinate file is imported on the fly with the import's defaults, and a box
+// says so; a file that is neither a contour nor an airfoil file gives both reasons and
+// leaves the earlier contour loaded.
+TEST_F(dialog_test, airfoil_files_are_imported_and_told) {
+    run([&](HWND dialog) {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        std::string text;
+        on_next_window(is_message_box, [&](QWidget *box) {
+            text = qobject_cast<QMessageBox *>(box)->text().toStdString();
+            icon = qobject_cast<QMessageBox *>(box)->icon();
+            press(box, Qt::Key_Return);
+        });
+        const std::string selig = std::string(CALVERIN_SOURCE_DIR) + "/samples/naca2412.dat";
+        choose(dialog, selig);
+        cancel_window_waits();
+        EXPECT_EQ(text.rfind("O arquivo não é um contorno: foi importado como coordenadas de "
+                             "perfil.\n" + selig + ": arquivo de coordenadas de perfil no formato Selig",
+                             0),
+                  0u)
+            << text;
+        EXPECT_NE(text.find("corda 100, 80 nós, sentido horário"), std::string::npos) << text;
+        EXPECT_EQ(icon, QMessageBox::Information);
+        EXPECT_EQ(run_state.contour_status, 0);
+        EXPECT_EQ(flow_node_count(), 80);
+        EXPECT_TRUE(enabled(dialog, IDC_PLOT));
+
+        const std::string neither = write_file("nada.dat", "perfil\n0.5 0.1 0.2\n");
+        text = message_during([&] { choose(dialog, neither); });
+        EXPECT_EQ(text.rfind("O contorno não pôde ser carregado; o anterior continua carregado.\n" +
+                                 neither + ":1: ",
+                             0),
+                  0u)
+            << text;
+        EXPECT_NE(text.find("\n" + neither + ":2: nem é um arquivo de coordenadas de perfil"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(run_state.contour_status, -1);
+        EXPECT_EQ(flow_node_count(), 80);
+    });
+}
+
 // A plot run to a file keeps the dialog responsive under a wait cursor: the events that
 // wait meanwhile are handled, and the commands among them do nothing: a second
 // "Plotar...", "Procurar..." and Escape. After the run the windows have their own cursor.
