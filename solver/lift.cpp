@@ -8,7 +8,6 @@
 #include "pool.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -70,6 +69,7 @@ double degrees(double radians) {
 struct solve_work {
     const lift_state *s = nullptr;
     int threads = 1;
+    std::vector<double> carried; // half the lengths of node k's two panels (one at the ends)
     mat_ptr a; // the system, then its factors
     vec_ptr b0, b90;
     perm_ptr pivot;
@@ -84,6 +84,16 @@ void solve_system(void *arg) {
     w->b0.reset(v_get(um));
     w->b90.reset(v_get(um));
     lift_fill(*w->s, w->a.get(), w->b0.get(), w->b90.get(), w->threads);
+    // The strength columns divided by the length of surface each node carries: the stream
+    // function rows of a node's neighbours then weigh alike wherever the panels are short,
+    // and the solve keeps its digits there (near a sharp trailing edge spaced as finely as a
+    // hundredth of the rest, a thousand times the rounding otherwise).
+    const lift_state &s = *w->s;
+    const int n = s.n;
+    for (int i = 0; i < m; i++) {
+        Real *row = w->a->me[i];
+        for (int k = 0; k <= n; k++) row[k] /= w->carried[static_cast<size_t>(k)];
+    }
     w->pivot.reset(px_get(um));
     lu_factor(w->a.get(), w->pivot.get());
     // The outputs are made here and not by LUsolve, which loses the vector it made when it
@@ -102,34 +112,35 @@ struct fill_job {
     MAT *a;
 };
 
-// Task t: the stream-function rows [8 t, 8 t + 8) of the nodes. The logarithm of the distance
-// to every node is taken once per row and shared by the node's two panels; every entry is
-// otherwise worked out as lift_panel_at works it out.
+// Task t: the stream-function rows [8 t, 8 t + 8) of the nodes: the series of
+// lift_panel_psi_far for the panels far from the node, the closed form of lift_panel_at for
+// the others, computed as lift_panel_at computes it.
 void fill_rows_task(void *ctx, int t) {
     const auto *job = static_cast<const fill_job *>(ctx);
     const lift_state &s = *job->s;
     const int n = s.n;
     const double *px = s.sx.data(), *py = s.sy.data();
-    std::array<double, max_contour_nodes + 1> lr;
     const int end = std::min(n, (t + 1) * fill_rows);
     for (int i = t * fill_rows; i < end; i++) {
         Real *row = job->a->me[i];
         const double xi = px[i], yi = py[i];
-        for (int k = 0; k < n; k++) {
-            const double dx = xi - px[k], dy = yi - py[k];
-            lr[static_cast<size_t>(k)] = lift_log_radius(dx * dx + dy * dy);
-        }
-        lr[static_cast<size_t>(n)] = lr[0];
         row[0] = 0.0;
         for (int k = 0; k < n; k++) {
             const auto uk = static_cast<size_t>(k);
-            const double rax = xi - px[k], ray = yi - py[k];
-            const double rbx = xi - px[k + 1], rby = yi - py[k + 1];
-            const double x = rax * s.tx[uk] + ray * s.ty[uk];
-            const double y = ray * s.tx[uk] - rax * s.ty[uk];
+            const double tx = s.tx[uk], ty = s.ty[uk], len = s.len[uk];
+            const double dx = xi - s.mx[uk], dy = yi - s.my[uk];
+            const double reach = lift_far_reach * len;
             double pa, pb;
-            lift_panel_psi(x, y, s.len[uk], lr[uk], lr[uk + 1],
-                           lift_seen_angle(rax, ray, rbx, rby), pa, pb);
+            if (dx * dx + dy * dy > reach * reach) {
+                lift_panel_psi_far(dx, dy, tx, ty, len, pa, pb);
+            } else {
+                const double rax = xi - px[k], ray = yi - py[k];
+                const double rbx = xi - px[k + 1], rby = yi - py[k + 1];
+                lift_panel_psi(rax * tx + ray * ty, ray * tx - rax * ty, len,
+                               lift_log_radius(rax * rax + ray * ray),
+                               lift_log_radius(rbx * rbx + rby * rby),
+                               lift_seen_angle(rax, ray, rbx, rby), pa, pb);
+            }
             row[k] += pa;
             row[k + 1] = pb;
         }
@@ -182,7 +193,7 @@ void forces_of(const lift_state &s, double alpha, const std::vector<double> &g, 
     f.x_cp_min = s.xc[least];
 }
 
-// The flow of s at alpha: strengths, Cp, forces and the field's multipole coefficients.
+// The flow of s at alpha: strengths, Cp, forces and the coefficients of the field's series.
 void set_flow(lift_state &s, double alpha) {
     const auto un = static_cast<size_t>(s.n);
     double ca, sa;
@@ -193,29 +204,12 @@ void set_flow(lift_state &s, double alpha) {
     s.g.resize(un + 1);
     for (size_t k = 0; k <= un; k++) s.g[k] = ca * s.g0[k] + sa * s.g90[k];
     forces_of(s, alpha, s.g, s.forces, s.cp);
-    // The panel's sheet about its midpoint M, s' in [-h, h] along t: 1 / (z - M - t s') is
-    // the sum of t^j s'^j / (z - M)^(j + 1), so u - i v is the sum of a_j / (z - M)^(j + 1)
-    // with a_j = (i / 2 pi) t^j Int g(s') s'^j ds'. With g = gm + gd s' / h the moments are
-    // 2 gm h^(j+1) / (j + 1) for even j and 2 gd h^(j+1) / (j + 2) for odd j.
-    constexpr auto terms = static_cast<size_t>(lift_multipole_terms);
-    s.pole_re.assign(un * terms, 0.0);
-    s.pole_im.assign(un * terms, 0.0);
-    for (size_t k = 0; k < un; k++) {
-        const double gm = 0.5 * (s.g[k] + s.g[k + 1]), gd = 0.5 * (s.g[k + 1] - s.g[k]);
-        const double h = 0.5 * s.len[k];
-        double tr = 1.0, ti = 0.0, hp = h; // t^j, h^(j+1)
-        for (size_t j = 0; j < terms; j++) {
-            const double mom = j % 2 == 0 ? 2.0 * gm * hp / static_cast<double>(j + 1)
-                                          : 2.0 * gd * hp / static_cast<double>(j + 2);
-            // (i / 2 pi) t^j mom
-            s.pole_re[k * terms + j] = -ti * mom / lift_two_pi;
-            s.pole_im[k * terms + j] = tr * mom / lift_two_pi;
-            const double nr = tr * s.tx[k] - ti * s.ty[k];
-            ti = tr * s.ty[k] + ti * s.tx[k];
-            tr = nr;
-            hp *= h;
-        }
-    }
+    constexpr auto terms = static_cast<size_t>(lift_far_terms);
+    s.pole_re.resize(un * terms);
+    s.pole_im.resize(un * terms);
+    for (size_t k = 0; k < un; k++)
+        lift_panel_poles(s.g[k], s.g[k + 1], s.tx[k], s.ty[k], s.len[k], &s.pole_re[k * terms],
+                         &s.pole_im[k * terms]);
 }
 
 int unsolved() {
@@ -393,6 +387,11 @@ int lift_solve(int te_row, double alpha) {
     solve_work w;
     w.s = &s;
     w.threads = n >= 64 ? pool_idle() : 1;
+    const auto un = static_cast<size_t>(n);
+    w.carried.resize(un + 1);
+    w.carried[0] = 0.5 * s.len[0];
+    w.carried[un] = 0.5 * s.len[un - 1];
+    for (size_t k = 1; k < un; k++) w.carried[k] = 0.5 * (s.len[k - 1] + s.len[k]);
     if (int code = mes_guard(solve_system, &w); code != 0)
         return set_fault(flow_err_solve, code, nullptr, 0,
                          std::string(code == E_SING  ? "o sistema do modelo com sustentação é "
@@ -400,9 +399,12 @@ int lift_solve(int te_row, double alpha) {
                                      : code == E_MEM ? "memória insuficiente"
                                                      : "falha na solução do sistema") +
                              " (Meschach: " + mes_words(code) + ")");
-    const auto un = static_cast<size_t>(n);
-    s.g0.assign(w.x0->ve, w.x0->ve + un + 1);
-    s.g90.assign(w.x90->ve, w.x90->ve + un + 1);
+    s.g0.resize(un + 1);
+    s.g90.resize(un + 1);
+    for (size_t k = 0; k <= un; k++) {
+        s.g0[k] = w.x0->ve[k] / w.carried[k];
+        s.g90[k] = w.x90->ve[k] / w.carried[k];
+    }
     s.psi0_0 = w.x0->ve[n + 1];
     s.psi0_90 = w.x90->ve[n + 1];
     for (size_t k = 0; k <= un; k++)

@@ -50,14 +50,6 @@ constexpr int lift_te_auto = -1;
 constexpr double lift_te_max_angle = 75.0; // degrees
 constexpr double lift_te_tie = 1.0;        // degrees
 
-// The terms of the multipole form of a panel's velocity, and the distance from a panel's
-// midpoint, in panel lengths, from which the field takes it instead of the closed form.
-// Measured against the closed form in extended precision: 12 terms from 10 panel lengths are
-// within 4e-15 of the panel's own velocity, as close as the closed form itself comes there
-// (its rounding grows as the square of the distance: 1e-12 at 100 lengths, 4e-8 at 10 000).
-constexpr int lift_multipole_terms = 12;
-constexpr double lift_multipole_reach = 10.0;
-
 // The forces at one angle of attack, per unit span, from the surface pressures of a solve.
 struct lift_forces {
     double alpha = 0;    // angle of attack, degrees: the free stream is (cos a, sin a)
@@ -103,8 +95,9 @@ struct lift_state {
     std::vector<double> mx, my;       // panels: midpoints, scaled frame
     double bis_x = 0, bis_y = 0;      // unit bisector of the trailing edge, into the body
     double kutta_x = 0, kutta_y = 0;  // the point of the bisector row, scaled frame
-    std::vector<double> pole_re, pole_im; // at alpha: panel k's multipole coefficients,
-                                          // lift_multipole_terms from k * terms on
+    std::vector<double> pole_re, pole_im; // at alpha: panel k's coefficients of the series
+                                          // of its velocity (lift_panel_poles), lift_far_terms
+                                          // of them from k * lift_far_terms on
 };
 
 // The lifting solution of the program; lift_solve and lift_set_alpha replace it.
@@ -144,7 +137,8 @@ lift_forces lift_forces_at(const lift_state &s, double alpha);
 // point) into a, (n + 2) x (n + 2), and its right-hand sides for a = 0 and a = 90 degrees
 // into b0 and b90 (n + 2 each): rows and columns as the design note says, the columns of the
 // strengths g_0 ... g_N and then psi0. The rows of the nodes are shared out among at most
-// `threads` threads (pool.h), each entry the one lift_panel_at gives. lift_solve's first
+// `threads` threads (pool.h); each panel's entries are those of lift_panel_at, or of
+// lift_panel_psi_far beyond lift_far_reach panel lengths of its midpoint. lift_solve's first
 // step; the tests and benchmarks call it alone. Sizes are not checked.
 void lift_fill(const lift_state &s, MAT *a, VEC *b0, VEC *b90, int threads);
 
@@ -162,7 +156,7 @@ constexpr int lift_frame_wind = 1; // the contour turned nose up by a about the 
 // lift_field: the velocity (u[i], v[i]) at the points (x[i], y[i]), i < count, of solution s
 // at its angle, in units of the free-stream speed, in the given frame (points and velocities
 // both). The free stream plus every panel: the closed form of lift_kernel.h within
-// lift_multipole_reach panel lengths of its midpoint, the multipole form beyond. Reads s
+// lift_far_reach panel lengths of its midpoint, the series about the midpoint beyond. Reads s
 // only, with no scratch outside its own frame: any number of threads may call it at once on
 // the same s. s must hold a solution. Across a panel the velocity jumps: on it, it is that of
 // one side or the other, and at a node it is infinite or not a number.

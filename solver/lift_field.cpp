@@ -1,5 +1,5 @@
 // lift_field.cpp -- the velocity of a lifting solution anywhere in the plane: the closed form
-// of lift_kernel.h near a panel, the panel's multipole expansion about its midpoint far away.
+// of lift_kernel.h near a panel, the series about the panel's midpoint far from it.
 #include "lift.h"
 #include "fault.h"
 #include "lift_kernel.h"
@@ -11,25 +11,15 @@ namespace {
 // The velocity at (x, y) of the contour's axes, into u and v.
 void body_velocity(const lift_state &s, double x, double y, double &u, double &v) {
     const double px = (x - s.origin_x) * s.scale, py = (y - s.origin_y) * s.scale;
-    constexpr auto terms = static_cast<size_t>(lift_multipole_terms);
+    constexpr auto terms = static_cast<size_t>(lift_far_terms);
     double su = 0.0, sv = 0.0;
     const auto un = static_cast<size_t>(s.n);
     for (size_t k = 0; k < un; k++) {
         const double dx = px - s.mx[k], dy = py - s.my[k];
-        const double d2 = dx * dx + dy * dy;
-        const double reach = lift_multipole_reach * s.len[k];
-        if (d2 > reach * reach) {
-            // u - i v = sum of a_j q^(j + 1), q = 1 / (z - M), by Horner's rule.
-            const double qr = dx / d2, qi = -dy / d2;
-            const double *ar = &s.pole_re[k * terms], *ai = &s.pole_im[k * terms];
-            double cr = ar[terms - 1], ci = ai[terms - 1];
-            for (size_t j = terms - 1; j-- > 0;) {
-                const double nr = cr * qr - ci * qi + ar[j];
-                ci = cr * qi + ci * qr + ai[j];
-                cr = nr;
-            }
-            su += cr * qr - ci * qi;
-            sv -= cr * qi + ci * qr;
+        const double reach = lift_far_reach * s.len[k];
+        if (dx * dx + dy * dy > reach * reach) {
+            lift_pole_velocity(&s.pole_re[k * terms], &s.pole_im[k * terms], s.len[k], dx, dy, su,
+                               sv);
         } else {
             const double rax = px - s.sx[k], ray = py - s.sy[k];
             const double rbx = px - s.sx[k + 1], rby = py - s.sy[k + 1];

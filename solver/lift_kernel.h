@@ -21,15 +21,34 @@
 // 0), so ln 0 is taken as 0 there: the stream function of a node on its own panels is finite.
 // The velocity is singular only at the ends and on the sheet itself.
 //
-// Every other form of the model's influence (the system's fill, the velocity field, its
-// multipole far field) is derived from these functions and tested against them; they are
-// templates so that the tests can evaluate them in extended precision.
+// Far from the panel the closed form loses digits (its terms grow as the square of the
+// distance and cancel to the panel's small influence), and the series about the midpoint M
+// takes over. With s' = s - L / 2 in [-h, h], h = L / 2, d = P - M and g = gm + gd s' / h
+// (gm the mean of the end strengths, gd half their difference), the moments of the sheet are
+//     m_j = Int g s'^j ds' = 2 gm h^(j+1) / (j + 1) (j even),  2 gd h^(j+1) / (j + 2) (j odd),
+// and, since ln(w - s) = ln(d conj(t) - s') and 1 / (P - Q) = sum of t^j s'^j / d^(j+1),
+//     psi   = (1 / 2 pi) Re(m_0 ln(d conj t) - sum_j>=1 m_j (t / d)^j / j)
+//     u - i v = (i / 2 pi) sum_j>=0 m_j t^j / d^(j+1).
+// Beyond lift_far_reach panel lengths (h / |d| below 1 / 20), lift_far_terms terms of either
+// series are within rounding of the exact integrals (measured against quadrature in extended
+// precision: 4e-15 of the panel's own velocity from 10 lengths on, where the closed form itself
+// is off by 4e-14, 1e-12 at 100 lengths and 4e-8 at 10 000); farther away fewer terms are
+// (lift_far_count), the first term left out staying below 1e-16 of the first.
+//
+// Every other form of the model's influence (the system's fill, the velocity field) is
+// derived from these functions and tested against them; they are templates so that the
+// tests can evaluate them in extended precision.
 #pragma once
 
 #include <cmath>
 
 // 2 pi to full precision.
 constexpr double lift_two_pi = 6.283185307179586476925286766559;
+
+// The series' terms, and the distance from a panel's midpoint, in panel lengths, beyond which
+// they stand for the closed form.
+constexpr int lift_far_terms = 12;
+constexpr double lift_far_reach = 10.0;
 
 // The induced flow of one panel at one point, per unit strength at either end.
 template <class T> struct lift_panel_terms {
@@ -99,4 +118,85 @@ template <class T> lift_panel_terms<T> lift_panel_at(T ax, T ay, T bx, T by, T p
     t.ub = ub * tx - vb * ty;
     t.vb = ub * ty + vb * tx;
     return t;
+}
+
+
+// lift_far_count: how many terms of the series the point needs, from q2 = (h / |d|)^2: 12
+// within 40 panel lengths, 8 within 250, 6 beyond; always even.
+template <class T> int lift_far_count(T q2) {
+    return q2 > T(1.5625e-4) ? lift_far_terms : q2 > T(4e-6) ? 8 : 6;
+}
+
+// lift_panel_psi_far: the stream function per unit end strength at d = P - M (M the midpoint)
+// of the panel of unit tangent (tx, ty) and length len, by the series about M: for points
+// beyond lift_far_reach lengths. Fills psi_a and psi_b.
+template <class T>
+void lift_panel_psi_far(T dx, T dy, T tx, T ty, T len, T &psi_a, T &psi_b) {
+    // Weights 1 / (j (j + 2)) of odd j = 2m + 1 and 1 / (j (j + 1)) of even j = 2m + 2.
+    static constexpr double odd_weight[lift_far_terms / 2] = {1.0 / 3,  1.0 / 15,  1.0 / 35,
+                                                              1.0 / 63, 1.0 / 99,  1.0 / 143};
+    static constexpr double even_weight[lift_far_terms / 2] = {1.0 / 6,  1.0 / 20,  1.0 / 42,
+                                                               1.0 / 72, 1.0 / 110, 1.0 / 156};
+    const T d2 = dx * dx + dy * dy, h = T(0.5) * len;
+    // q = h t / d = h t conj(d) / |d|^2, and z = q^2.
+    const T qr = h * (tx * dx + ty * dy) / d2, qi = h * (ty * dx - tx * dy) / d2;
+    const T zr = qr * qr - qi * qi, zi = T(2) * qr * qi;
+    const int pairs = lift_far_count(qr * qr + qi * qi) / 2;
+    // By Horner's rule in z: odd = Re(q sum_m w_m z^m), even = Re(z sum_m w_m z^m).
+    T or_ = T(odd_weight[pairs - 1]), oi = 0, er = T(even_weight[pairs - 1]), ei = 0;
+    for (int m = pairs - 1; m-- > 0;) {
+        T nr = or_ * zr - oi * zi + T(odd_weight[m]);
+        oi = or_ * zi + oi * zr;
+        or_ = nr;
+        nr = er * zr - ei * zi + T(even_weight[m]);
+        ei = er * zi + ei * zr;
+        er = nr;
+    }
+    const T odd = or_ * qr - oi * qi, even = er * zr - ei * zi;
+    // Per unit gm: 2 h (ln|d| - even); per unit gd: -2 h odd; ga = gm - gd, gb = gm + gd.
+    const T mean = T(2) * h * (lift_log_radius(d2) - even), half = T(-2) * h * odd;
+    psi_a = T(0.5) * (mean - half) / T(lift_two_pi);
+    psi_b = T(0.5) * (mean + half) / T(lift_two_pi);
+}
+
+// lift_panel_poles: the coefficients a_j = (i / 2 pi) m_j t^j, j < lift_far_terms, of the
+// velocity's series u - i v = sum of a_j / d^(j+1), for the end strengths ga, gb of the panel
+// of unit tangent (tx, ty) and length len, into re[j] and im[j].
+template <class T> void lift_panel_poles(T ga, T gb, T tx, T ty, T len, T *re, T *im) {
+    const T gm = T(0.5) * (ga + gb), gd = T(0.5) * (gb - ga), h = T(0.5) * len;
+    T tr = 1, ti = 0, hp = h; // t^j, h^(j+1)
+    for (int j = 0; j < lift_far_terms; j++) {
+        const T m = j % 2 == 0 ? T(2) * gm * hp / T(j + 1) : T(2) * gd * hp / T(j + 2);
+        re[j] = -ti * m / T(lift_two_pi);
+        im[j] = tr * m / T(lift_two_pi);
+        const T nr = tr * tx - ti * ty;
+        ti = tr * ty + ti * tx;
+        tr = nr;
+        hp *= h;
+    }
+}
+
+// lift_pole_velocity: the velocity at d = P - M of the series with the coefficients re, im
+// (lift_panel_poles) of a panel of length len, as many terms as lift_far_count asks; adds it to
+// u and v. With q = 1 / d and z = q^2 the sum is q (E(z) + q O(z)), E and O the series of the
+// even and the odd coefficients, each by Horner's rule.
+template <class T>
+void lift_pole_velocity(const T *re, const T *im, T len, T dx, T dy, T &u, T &v) {
+    const T d2 = dx * dx + dy * dy;
+    const T qr = dx / d2, qi = -dy / d2;
+    const T zr = qr * qr - qi * qi, zi = T(2) * qr * qi;
+    const int count = lift_far_count(T(0.25) * len * len / d2);
+    T er = re[count - 2], ei = im[count - 2], or_ = re[count - 1], oi = im[count - 1];
+    for (int j = count - 2; j > 0; j -= 2) {
+        T nr = er * zr - ei * zi + re[j - 2];
+        ei = er * zi + ei * zr + im[j - 2];
+        er = nr;
+        nr = or_ * zr - oi * zi + re[j - 1];
+        oi = or_ * zi + oi * zr + im[j - 1];
+        or_ = nr;
+    }
+    // c = E + q O, then u - i v = c q.
+    const T cr = er + (or_ * qr - oi * qi), ci = ei + (or_ * qi + oi * qr);
+    u += cr * qr - ci * qi;
+    v -= cr * qi + ci * qr;
 }

@@ -201,7 +201,7 @@ TEST_F(lift, polar_rows_follow_the_exact_section) {
     const lift_forces f = lift_forces_at(lift_model, 7.5);
     EXPECT_EQ(lift_model.forces.cl, f.cl);
     EXPECT_EQ(lift_model.forces.cm, f.cm);
-    EXPECT_EQ(lift_model.g[0], -lift_model.g[200]);
+    EXPECT_NEAR(lift_model.g[0], -lift_model.g[200], 1e-12);
 }
 
 // A symmetric section has an odd lift and moment, zero at zero incidence, and the lift slope
