@@ -69,6 +69,20 @@ void bm_lift_forces_at(benchmark::State &state) {
 }
 BENCHMARK(bm_lift_forces_at)->Arg(160)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// A new angle for the model's own flow: strengths, Cp, forces and the field's series.
+void bm_lift_set_alpha(benchmark::State &state) {
+    load_naca(static_cast<int>(state.range(0)));
+    if (lift_solve(lift_te_auto, 0.0) != flow_ok) std::abort();
+    double alpha = -10.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lift_set_alpha(alpha));
+        alpha = alpha < 10.0 ? alpha + 0.5 : -10.0;
+    }
+    lift_reset();
+    flow_reset();
+}
+BENCHMARK(bm_lift_set_alpha)->Arg(160)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 // The fill of the system alone, on 1 thread or on as many as the machine has.
 void bm_lift_fill(benchmark::State &state) {
     const int n = static_cast<int>(state.range(0));
@@ -114,8 +128,8 @@ void bm_lift_factor(benchmark::State &state) {
 }
 BENCHMARK(bm_lift_factor)->Arg(160)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The velocity at points of a streamline picture's window (contour units, chord 100), one
-// thread: near the body most panels are still far enough for the multipole form.
+// The velocity at 64 points of a streamline picture's window (contour units, chord 100), one
+// thread.
 void bm_lift_field(benchmark::State &state) {
     load_naca(static_cast<int>(state.range(0)));
     if (lift_solve(lift_te_auto, 4.0) != flow_ok) std::abort();
@@ -127,7 +141,10 @@ void bm_lift_field(benchmark::State &state) {
             x[i] = -150.0 + std::fmod(t + 4.6875 * i, 300.0);
             y[i] = 12.5 + 0.25 * i;
         }
-        lift_field(lift_model, lift_frame_wind, count, x, y, u, v);
+        if (state.range(1) != 0)
+            lift_field(lift_model, lift_frame_wind, count, x, y, u, v);
+        else
+            lift_field_panels(lift_model, lift_frame_wind, count, x, y, u, v);
         benchmark::DoNotOptimize(u);
         t += 0.03125;
     }
@@ -135,7 +152,13 @@ void bm_lift_field(benchmark::State &state) {
     lift_reset();
     flow_reset();
 }
-BENCHMARK(bm_lift_field)->Arg(160)->Arg(1000)->Unit(benchmark::kMicrosecond);
+// Second argument 1: through the tree; 0: panel after panel, the plain form.
+BENCHMARK(bm_lift_field)
+    ->Args({160, 1})
+    ->Args({160, 0})
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "lift.h"
 #include "fault.h"
 #include "guard.h"
+#include "lift_field.h"
 #include "lift_kernel.h"
 #include "lu.h"
 #include "pool.h"
@@ -208,8 +209,9 @@ void set_flow(lift_state &s, double alpha) {
     s.pole_re.resize(un * terms);
     s.pole_im.resize(un * terms);
     for (size_t k = 0; k < un; k++)
-        lift_panel_poles(s.g[k], s.g[k + 1], s.tx[k], s.ty[k], s.len[k], &s.pole_re[k * terms],
-                         &s.pole_im[k * terms]);
+        lift_panel_poles(s.g[k], s.g[k + 1], s.tx[k], s.ty[k], s.len[k], lift_far_terms,
+                         &s.pole_re[k * terms], &s.pole_im[k * terms]);
+    lift_tree_poles(s);
 }
 
 int unsolved() {
@@ -288,6 +290,7 @@ void make_geometry(int te, double te_angle, lift_state &s) {
     const double reach = 0.1 * std::min(s.len[0], s.len[un - 1]);
     s.kutta_x = s.sx[0] + reach * s.bis_x;
     s.kutta_y = s.sy[0] + reach * s.bis_y;
+    lift_make_tree(s);
 }
 
 } // namespace

@@ -93,6 +93,14 @@ struct lift_state {
     std::vector<double> sx, sy;       // nodes in the scaled frame
     std::vector<double> tx, ty, len;  // panels: unit tangent and length, scaled frame
     std::vector<double> mx, my;       // panels: midpoints, scaled frame
+    // The field's tree of panels (lift_field.cpp): node t covers the panels [tree_lo[t],
+    // tree_hi[t]); its children are the nodes tree_child[t] and tree_child[t] + 1, or none
+    // (-1); the disc of centre (tree_cx[t], tree_cy[t]) and radius tree_radius[t], scaled
+    // frame, holds its panels. Node 0 holds them all.
+    std::vector<int> tree_lo, tree_hi, tree_child;
+    std::vector<double> tree_cx, tree_cy, tree_radius;
+    std::vector<double> tree_re, tree_im; // at alpha: each node's series about its centre,
+                                          // lift_tree_terms coefficients from t * terms on
     double bis_x = 0, bis_y = 0;      // unit bisector of the trailing edge, into the body
     double kutta_x = 0, kutta_y = 0;  // the point of the bisector row, scaled frame
     std::vector<double> pole_re, pole_im; // at alpha: panel k's coefficients of the series
@@ -156,12 +164,19 @@ constexpr int lift_frame_wind = 1; // the contour turned nose up by a about the 
 // lift_field: the velocity (u[i], v[i]) at the points (x[i], y[i]), i < count, of solution s
 // at its angle, in units of the free-stream speed, in the given frame (points and velocities
 // both). The free stream plus every panel: the closed form of lift_kernel.h within
-// lift_far_reach panel lengths of its midpoint, the series about the midpoint beyond. Reads s
+// lift_far_reach panel lengths of its midpoint, the series about the midpoint beyond, and for
+// a group of panels far from the point, one series of the whole group (lift_field.h). Reads s
 // only, with no scratch outside its own frame: any number of threads may call it at once on
 // the same s. s must hold a solution. Across a panel the velocity jumps: on it, it is that of
 // one side or the other, and at a node it is infinite or not a number.
 void lift_field(const lift_state &s, int frame, int count, const double *x, const double *y,
                 double *u, double *v);
+
+// lift_field_panels: lift_field in its plain form, panel after panel with no tree: each
+// panel's closed form, or its own series beyond lift_far_reach lengths. The tests and the
+// benchmarks hold lift_field to it; arguments as lift_field's.
+void lift_field_panels(const lift_state &s, int frame, int count, const double *x,
+                       const double *y, double *u, double *v);
 
 // lift_velocity: the velocity at one point (x, y) of the contour's axes, from lift_model, into
 // u and v. Returns flow_ok, or flow_err_unsolved (u and v untouched) when there is no solution.

@@ -159,13 +159,14 @@ void lift_panel_psi_far(T dx, T dy, T tx, T ty, T len, T &psi_a, T &psi_b) {
     psi_b = T(0.5) * (mean + half) / T(lift_two_pi);
 }
 
-// lift_panel_poles: the coefficients a_j = (i / 2 pi) m_j t^j, j < lift_far_terms, of the
-// velocity's series u - i v = sum of a_j / d^(j+1), for the end strengths ga, gb of the panel
-// of unit tangent (tx, ty) and length len, into re[j] and im[j].
-template <class T> void lift_panel_poles(T ga, T gb, T tx, T ty, T len, T *re, T *im) {
+// lift_panel_poles: the coefficients a_j = (i / 2 pi) m_j t^j, j < count, of the velocity's
+// series u - i v = sum of a_j / d^(j+1) about the midpoint, for the end strengths ga, gb of the
+// panel of unit tangent (tx, ty) and length len, into re[j] and im[j].
+template <class T>
+void lift_panel_poles(T ga, T gb, T tx, T ty, T len, int count, T *re, T *im) {
     const T gm = T(0.5) * (ga + gb), gd = T(0.5) * (gb - ga), h = T(0.5) * len;
     T tr = 1, ti = 0, hp = h; // t^j, h^(j+1)
-    for (int j = 0; j < lift_far_terms; j++) {
+    for (int j = 0; j < count; j++) {
         const T m = j % 2 == 0 ? T(2) * gm * hp / T(j + 1) : T(2) * gd * hp / T(j + 2);
         re[j] = -ti * m / T(lift_two_pi);
         im[j] = tr * m / T(lift_two_pi);
@@ -176,16 +177,15 @@ template <class T> void lift_panel_poles(T ga, T gb, T tx, T ty, T len, T *re, T
     }
 }
 
-// lift_pole_velocity: the velocity at d = P - M of the series with the coefficients re, im
-// (lift_panel_poles) of a panel of length len, as many terms as lift_far_count asks; adds it to
-// u and v. With q = 1 / d and z = q^2 the sum is q (E(z) + q O(z)), E and O the series of the
-// even and the odd coefficients, each by Horner's rule.
+// lift_pole_sum: the velocity at d = P - C of the series sum of a_j / d^(j+1), j < count (even),
+// about the centre C with the coefficients re, im; adds it to u and v. With q = 1 / d and
+// z = q^2 the sum is q (E(z) + q O(z)), E and O the series of the even and the odd
+// coefficients, each by Horner's rule.
 template <class T>
-void lift_pole_velocity(const T *re, const T *im, T len, T dx, T dy, T &u, T &v) {
+void lift_pole_sum(const T *re, const T *im, int count, T dx, T dy, T &u, T &v) {
     const T d2 = dx * dx + dy * dy;
     const T qr = dx / d2, qi = -dy / d2;
     const T zr = qr * qr - qi * qi, zi = T(2) * qr * qi;
-    const int count = lift_far_count(T(0.25) * len * len / d2);
     T er = re[count - 2], ei = im[count - 2], or_ = re[count - 1], oi = im[count - 1];
     for (int j = count - 2; j > 0; j -= 2) {
         T nr = er * zr - ei * zi + re[j - 2];
@@ -199,4 +199,38 @@ void lift_pole_velocity(const T *re, const T *im, T len, T dx, T dy, T &u, T &v)
     const T cr = er + (or_ * qr - oi * qi), ci = ei + (or_ * qi + oi * qr);
     u += cr * qr - ci * qi;
     v -= cr * qi + ci * qr;
+}
+
+// lift_pole_velocity: the velocity at d = P - M of a panel's series (lift_panel_poles, of a
+// panel of length len), with as many terms as lift_far_count asks; adds it to u and v.
+template <class T>
+void lift_pole_velocity(const T *re, const T *im, T len, T dx, T dy, T &u, T &v) {
+    lift_pole_sum(re, im, lift_far_count(T(0.25) * len * len / (dx * dx + dy * dy)), dx, dy, u, v);
+}
+
+// lift_shift_poles: the series of count coefficients re, im about a centre C1 taken about C2,
+// e = C1 - C2: 1 / (w - e)^(k+1) = sum over m >= k of binom(m, k) e^(m-k) / w^(m+1), w = P - C2,
+// so b_m = sum over k <= m of binom(m, k) e^(m-k) a_k; adds b_m, m < count, to out_re, out_im.
+// The first count coefficients are those of the exact series: no truncation but the one of the
+// input. binom holds binom(m, k) at [m * count + k].
+template <class T>
+void lift_shift_poles(const T *re, const T *im, int count, T ex, T ey, const T *binom, T *out_re,
+                      T *out_im) {
+    T pr[64], pi[64]; // e^j, count <= 64
+    pr[0] = 1;
+    pi[0] = 0;
+    for (int j = 1; j < count; j++) {
+        pr[j] = pr[j - 1] * ex - pi[j - 1] * ey;
+        pi[j] = pr[j - 1] * ey + pi[j - 1] * ex;
+    }
+    for (int m = 0; m < count; m++) {
+        T sr = 0, si = 0;
+        for (int k = 0; k <= m; k++) {
+            const T c = binom[m * count + k], er = pr[m - k], ei = pi[m - k];
+            sr += c * (er * re[k] - ei * im[k]);
+            si += c * (er * im[k] + ei * re[k]);
+        }
+        out_re[m] += sr;
+        out_im[m] += si;
+    }
 }

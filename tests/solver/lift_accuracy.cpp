@@ -26,7 +26,16 @@ bool solve_section(const exact_section &s, int n, double alpha, const std::strin
 
 int main(int argc, char **argv) {
     std::vector<int> counts;
-    for (int i = 1; i < argc; i++) counts.push_back(std::atoi(argv[i]));
+    for (int i = 1; i < argc; i++) {
+        char *end = nullptr;
+        const long n = std::strtol(argv[i], &end, 10);
+        if (*argv[i] == '\0' || *end != '\0' || n < 3 || n > max_contour_nodes) {
+            std::fprintf(stderr, "lift_accuracy: contagem de nós inválida: %s (de 3 a %d)\n",
+                         argv[i], max_contour_nodes);
+            return 2;
+        }
+        counts.push_back(static_cast<int>(n));
+    }
     if (counts.empty()) counts = {50, 100, 200, 400, 1000};
     const double alpha = 5.0;
     const std::string path = (std::filesystem::temp_directory_path() /

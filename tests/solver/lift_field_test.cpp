@@ -176,7 +176,7 @@ TEST(lift_kernel, far_series_match_quadrature_in_extended_precision) {
         double pa, pb;
         lift_panel_psi_far(dx, dy, tx_ab, ty_ab, len_ab, pa, pb);
         double re[lift_far_terms], im[lift_far_terms], u = 0, v = 0;
-        lift_panel_poles(ga, gb, tx_ab, ty_ab, len_ab, re, im);
+        lift_panel_poles(ga, gb, tx_ab, ty_ab, len_ab, lift_far_terms, re, im);
         lift_pole_velocity(re, im, len_ab, dx, dy, u, v);
         // Errors in units of the panel's own stream function and velocity.
         const double g = std::fabs(ga) + std::fabs(gb);
@@ -260,6 +260,34 @@ TEST_F(lift_field_test, matches_the_closed_form_sum_in_extended_precision) {
         const double tolerance = std::fmax(std::fmin(1e-13, 1e-9 * size), 2.3e-16);
         EXPECT_NEAR(du, static_cast<double>(ref.real()), tolerance);
         EXPECT_NEAR(dv, static_cast<double>(ref.imag()), tolerance);
+    }
+}
+
+// The tree's series of groups of panels against the plain sum panel after panel, over a
+// picture's window and beyond it, at points that reach into every level of the tree.
+TEST_F(lift_field_test, tree_matches_the_plain_sum_of_the_panels) {
+    for (int n : {9, 100, 1000}) {
+        SCOPED_TRACE(n);
+        solve_section(joukowski_section(), n, 7.0);
+        std::mt19937_64 random(static_cast<unsigned>(n));
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::vector<double> x, y;
+        for (int i = 0; i < 4000; i++) {
+            // Log-uniform in distance from the section's middle, 0.5 to 10^4 units.
+            const double r = 0.5 * std::pow(2e4, 0.5 * (unit(random) + 1));
+            const double a = exact_pi * unit(random);
+            x.push_back(r * std::cos(a));
+            y.push_back(r * std::sin(a));
+        }
+        const auto count = static_cast<int>(x.size());
+        std::vector<double> u(x.size()), v(x.size()), pu(x.size()), pv(x.size());
+        lift_field(lift_model, lift_frame_body, count, x.data(), y.data(), u.data(), v.data());
+        lift_field_panels(lift_model, lift_frame_body, count, x.data(), y.data(), pu.data(),
+                          pv.data());
+        double worst = 0;
+        for (size_t i = 0; i < x.size(); i++)
+            worst = std::fmax(worst, std::hypot(u[i] - pu[i], v[i] - pv[i]));
+        EXPECT_LT(worst, 5e-15); // a few roundings of velocities near 1
     }
 }
 
