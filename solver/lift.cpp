@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 lift_state lift_model;
 
@@ -71,7 +73,7 @@ struct solve_work {
     const lift_state *s = nullptr;
     int threads = 1;
     std::vector<double> carried; // half the lengths of node k's two panels (one at the ends)
-    mat_ptr a; // the system, then its factors
+    mat_ptr a;                   // the system, then its factors
     vec_ptr b0, b90;
     perm_ptr pivot;
     vec_ptr x0, x90;
@@ -149,35 +151,47 @@ void fill_rows_task(void *ctx, int t) {
     }
 }
 
-// Forces and Cp of s at the strengths g (N + 1), into f and cp.
-void forces_of(const lift_state &s, double alpha, const std::vector<double> &g, lift_forces &f,
-               std::vector<double> &cp) {
-    const int n = s.n;
-    const auto un = static_cast<size_t>(n);
-    cp.resize(un + 1);
-    for (size_t k = 0; k <= un; k++) cp[k] = 1.0 - g[k] * g[k];
+// The strength at node k of the flow at the angle whose cosine and sine are ca, sa.
+double strength(const lift_state &s, double ca, double sa, size_t k) {
+    return ca * s.g0[k] + sa * s.g90[k];
+}
+
+// The forces of s at alpha, into f; strengths and Cp node by node as they are needed, so that a
+// polar row allocates nothing.
+void forces_of(const lift_state &s, double alpha, lift_forces &f) {
+    const auto un = static_cast<size_t>(s.n);
+    double ca, sa;
+    turn_of(alpha, ca, sa);
     // In the scaled frame: chord, quarter chord.
     const double c = s.chord * s.scale;
     const double qx = (s.quarter_x - s.origin_x) * s.scale;
     const double qy = (s.quarter_y - s.origin_y) * s.scale;
     double fx = 0, fy = 0, m = 0, gamma = 0;
+    double ga = strength(s, ca, sa, 0), cpa = 1.0 - ga * ga;
+    f.cp_min = cpa;
+    f.x_cp_min = s.xc[0];
     for (size_t k = 0; k < un; k++) {
+        const double gb = strength(s, ca, sa, k + 1), cpb = 1.0 - gb * gb;
         const double dx = s.sx[k + 1] - s.sx[k], dy = s.sy[k + 1] - s.sy[k];
         // The outward normal times the length is (-dy, dx); the force is -Cp n ds.
-        const double mean = 0.5 * (cp[k] + cp[k + 1]);
+        const double mean = 0.5 * (cpa + cpb);
         fx += mean * dy;
         fy -= mean * dx;
         // Cp and the arm both linear along the panel: the moment's integrand is quadratic,
         // integrated exactly; (r - q) x (n ds) = (r - q) . (dx, dy).
         const double ax = s.sx[k] - qx, ay = s.sy[k] - qy;
         const double bx = s.sx[k + 1] - qx, by = s.sy[k + 1] - qy;
-        m += (cp[k] * ((2 * ax + bx) * dx + (2 * ay + by) * dy) +
-              cp[k + 1] * ((ax + 2 * bx) * dx + (ay + 2 * by) * dy)) /
+        m += (cpa * ((2 * ax + bx) * dx + (2 * ay + by) * dy) +
+              cpb * ((ax + 2 * bx) * dx + (ay + 2 * by) * dy)) /
              6.0;
-        gamma += 0.5 * (g[k] + g[k + 1]) * s.len[k];
+        gamma += 0.5 * (ga + gb) * s.len[k];
+        if (k + 1 < un && cpb < f.cp_min) { // node N is node 0 again
+            f.cp_min = cpb;
+            f.x_cp_min = s.xc[k + 1];
+        }
+        ga = gb;
+        cpa = cpb;
     }
-    double ca, sa;
-    turn_of(alpha, ca, sa);
     fx /= c;
     fy /= c;
     f.alpha = alpha;
@@ -187,11 +201,6 @@ void forces_of(const lift_state &s, double alpha, const std::vector<double> &g, 
     f.cm = m / (c * c);
     f.cl_kj = 2.0 * gamma / c;
     f.gamma = gamma / s.scale;
-    size_t least = 0;
-    for (size_t k = 1; k < un; k++)
-        if (cp[k] < cp[least]) least = k;
-    f.cp_min = cp[least];
-    f.x_cp_min = s.xc[least];
 }
 
 // The flow of s at alpha: strengths, Cp, forces and the coefficients of the field's series.
@@ -203,8 +212,12 @@ void set_flow(lift_state &s, double alpha) {
     s.stream_x = ca;
     s.stream_y = sa;
     s.g.resize(un + 1);
-    for (size_t k = 0; k <= un; k++) s.g[k] = ca * s.g0[k] + sa * s.g90[k];
-    forces_of(s, alpha, s.g, s.forces, s.cp);
+    s.cp.resize(un + 1);
+    for (size_t k = 0; k <= un; k++) {
+        s.g[k] = strength(s, ca, sa, k);
+        s.cp[k] = 1.0 - s.g[k] * s.g[k];
+    }
+    forces_of(s, alpha, s.forces);
     constexpr auto terms = static_cast<size_t>(lift_far_terms);
     s.pole_re.resize(un * terms);
     s.pole_im.resize(un * terms);
@@ -250,6 +263,7 @@ void make_geometry(int te, double te_angle, lift_state &s) {
             le = k;
         }
     }
+    s.le_node = static_cast<int>(le);
     s.le_row = (te + static_cast<int>(le)) % n;
     s.chord = far;
     s.quarter_x = s.x[le] + 0.25 * (s.x[0] - s.x[le]);
@@ -291,6 +305,43 @@ void make_geometry(int te, double te_angle, lift_state &s) {
     s.kutta_x = s.sx[0] + reach * s.bis_x;
     s.kutta_y = s.sy[0] + reach * s.bis_y;
     lift_make_tree(s);
+}
+
+// The solve of lift_solve once its trailing edge te (interior angle in degrees) is known.
+int solve_named(int te, double angle, bool named, double alpha) {
+    const int n = flow_node_count();
+    lift_state s;
+    s.te_named = named;
+    make_geometry(te, angle * (pi / 180.0), s);
+    solve_work w;
+    w.s = &s;
+    w.threads = n >= 64 ? pool_idle() : 1;
+    const auto un = static_cast<size_t>(n);
+    w.carried.resize(un + 1);
+    w.carried[0] = 0.5 * s.len[0];
+    w.carried[un] = 0.5 * s.len[un - 1];
+    for (size_t k = 1; k < un; k++) w.carried[k] = 0.5 * (s.len[k - 1] + s.len[k]);
+    if (int code = mes_guard(solve_system, &w); code != 0)
+        return set_fault(flow_err_solve, code, nullptr, 0,
+                         std::string(code == E_SING  ? "o sistema do modelo com sustentação é "
+                                                       "singular"
+                                     : code == E_MEM ? "memória insuficiente"
+                                                     : "falha na solução do sistema") +
+                             " (Meschach: " + mes_words(code) + ")");
+    s.g0.resize(un + 1);
+    s.g90.resize(un + 1);
+    for (size_t k = 0; k <= un; k++) {
+        s.g0[k] = w.x0->ve[k] / w.carried[k];
+        s.g90[k] = w.x90->ve[k] / w.carried[k];
+        if (!std::isfinite(s.g0[k]) || !std::isfinite(s.g90[k]))
+            return set_fault(flow_err_solve, 0, nullptr, 0,
+                             "o sistema do modelo com sustentação não tem solução finita");
+    }
+    s.psi0_0 = w.x0->ve[n + 1];
+    s.psi0_90 = w.x90->ve[n + 1];
+    set_flow(s, alpha);
+    lift_model = std::move(s);
+    return flow_ok;
 }
 
 } // namespace
@@ -347,8 +398,8 @@ void lift_fill(const lift_state &s, MAT *a, VEC *b0, VEC *b90, int threads) {
     for (int k = 0; k <= n + 1; k++) row[k] = 0.0;
     for (int k = 0; k < n; k++) {
         const auto uk = static_cast<size_t>(k);
-        const lift_panel_terms<double> t = lift_panel_at(s.sx[uk], s.sy[uk], s.sx[uk + 1],
-                                                         s.sy[uk + 1], s.kutta_x, s.kutta_y);
+        const lift_panel_terms<double> t =
+            lift_panel_at(s.sx[uk], s.sy[uk], s.sx[uk + 1], s.sy[uk + 1], s.kutta_x, s.kutta_y);
         row[k] += t.ua * s.bis_x + t.va * s.bis_y;
         row[k + 1] += t.ub * s.bis_x + t.vb * s.bis_y;
     }
@@ -378,45 +429,20 @@ int lift_solve(int te_row, double alpha) {
     } else if (te_row < 0 || te_row >= n) {
         char text[200];
         std::snprintf(text, sizeof text,
-                      "não há \"row %d\" para bordo de fuga: as linhas do contorno vão de 0 a %d",
+                      "não há \"row %d\" para bordo de fuga: as linhas do contorno vão "
+                      "de 0 a %d",
                       te_row, n - 1);
         return set_fault(lift_err_trailing_edge, 0, nullptr, 0, text);
     } else {
         angle = degrees(interior_angle(te_row));
     }
-    lift_state s;
-    s.te_named = te_row != lift_te_auto;
-    make_geometry(te, angle * (pi / 180.0), s);
-    solve_work w;
-    w.s = &s;
-    w.threads = n >= 64 ? pool_idle() : 1;
-    const auto un = static_cast<size_t>(n);
-    w.carried.resize(un + 1);
-    w.carried[0] = 0.5 * s.len[0];
-    w.carried[un] = 0.5 * s.len[un - 1];
-    for (size_t k = 1; k < un; k++) w.carried[k] = 0.5 * (s.len[k - 1] + s.len[k]);
-    if (int code = mes_guard(solve_system, &w); code != 0)
-        return set_fault(flow_err_solve, code, nullptr, 0,
-                         std::string(code == E_SING  ? "o sistema do modelo com sustentação é "
-                                                       "singular"
-                                     : code == E_MEM ? "memória insuficiente"
-                                                     : "falha na solução do sistema") +
-                             " (Meschach: " + mes_words(code) + ")");
-    s.g0.resize(un + 1);
-    s.g90.resize(un + 1);
-    for (size_t k = 0; k <= un; k++) {
-        s.g0[k] = w.x0->ve[k] / w.carried[k];
-        s.g90[k] = w.x90->ve[k] / w.carried[k];
+    // The scratch and the new state are standard containers: running out of memory for them
+    // is reported as the factorisation's own shortage is.
+    try {
+        return solve_named(te, angle, te_row != lift_te_auto, alpha);
+    } catch (const std::bad_alloc &) {
+        return set_fault(flow_err_solve, 0, nullptr, 0, "memória insuficiente");
     }
-    s.psi0_0 = w.x0->ve[n + 1];
-    s.psi0_90 = w.x90->ve[n + 1];
-    for (size_t k = 0; k <= un; k++)
-        if (!std::isfinite(s.g0[k]) || !std::isfinite(s.g90[k]))
-            return set_fault(flow_err_solve, 0, nullptr, 0,
-                             "o sistema do modelo com sustentação não tem solução finita");
-    set_flow(s, alpha);
-    lift_model = std::move(s);
-    return flow_ok;
 }
 
 int lift_set_alpha(double alpha) {
@@ -429,12 +455,8 @@ int lift_set_alpha(double alpha) {
 }
 
 lift_forces lift_forces_at(const lift_state &s, double alpha) {
-    double ca, sa;
-    turn_of(alpha, ca, sa);
-    std::vector<double> g(s.g0.size()), cp;
-    for (size_t k = 0; k < g.size(); k++) g[k] = ca * s.g0[k] + sa * s.g90[k];
     lift_forces f;
-    forces_of(s, alpha, g, f, cp);
+    forces_of(s, alpha, f);
     return f;
 }
 

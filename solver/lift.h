@@ -69,30 +69,33 @@ struct lift_forces {
 // One lifting solution. Every vector of nodes has N + 1 entries (node N is node 0 again);
 // every vector of panels N (panel k runs from node k to node k + 1).
 struct lift_state {
-    int n = 0;               // panels N, the node count of the contour; 0: no solution
-    int te_row = -1;         // the contour file's row at the trailing edge, node 0
-    int le_row = -1;         // the row of the leading edge: the node farthest from node 0
-    bool te_named = false;   // te_row was named by the caller, not found from the outline
-    double te_angle = 0;     // interior angle at the trailing edge, degrees
-    double chord = 0;        // distance from the leading edge to the trailing edge
-    double quarter_x = 0;    // the quarter-chord point, the moment's centre
+    int n = 0;             // panels N, the node count of the contour; 0: no solution
+    int te_row = -1;       // the contour file's row at the trailing edge, node 0
+    int le_row = -1;       // the row of the leading edge: the node farthest from node 0
+    int le_node = -1;      // its node: nodes 0 to le_node run along one surface (the lower
+                           // of a section whose trailing edge points downstream), the
+                           // others on to node N along the other
+    bool te_named = false; // te_row was named by the caller, not found from the outline
+    double te_angle = 0;   // interior angle at the trailing edge, degrees
+    double chord = 0;      // distance from the leading edge to the trailing edge
+    double quarter_x = 0;  // the quarter-chord point, the moment's centre
     double quarter_y = 0;
-    std::vector<double> x, y; // nodes, contour units
-    std::vector<double> xc;   // x/c of each node: its projection on the chord line, 0 at
-                              // the leading edge and 1 at the trailing edge
-    std::vector<double> g0, g90; // strengths g_k of the flows at a = 0 and a = 90 degrees
-    double psi0_0 = 0, psi0_90 = 0; // their body stream functions, in scaled units
-    double alpha = 0;            // the angle of the flow below, degrees
+    std::vector<double> x, y;          // nodes, contour units
+    std::vector<double> xc;            // x/c of each node: its projection on the chord line, 0 at
+                                       // the leading edge and 1 at the trailing edge
+    std::vector<double> g0, g90;       // strengths g_k of the flows at a = 0 and a = 90 degrees
+    double psi0_0 = 0, psi0_90 = 0;    // their body stream functions, in scaled units
+    double alpha = 0;                  // the angle of the flow below, degrees
     double stream_x = 1, stream_y = 0; // its free stream (cos a, sin a)
-    std::vector<double> g;       // strengths at alpha: the surface speed along the traversal
-    std::vector<double> cp;      // 1 - g^2 at every node
-    lift_forces forces;          // at alpha
+    std::vector<double> g;             // strengths at alpha: the surface speed along the traversal
+    std::vector<double> cp;            // 1 - g^2 at every node
+    lift_forces forces;                // at alpha
 
     // The scaled frame of the solve: (x - origin_x) * scale, (y - origin_y) * scale.
     double origin_x = 0, origin_y = 0, scale = 1;
-    std::vector<double> sx, sy;       // nodes in the scaled frame
-    std::vector<double> tx, ty, len;  // panels: unit tangent and length, scaled frame
-    std::vector<double> mx, my;       // panels: midpoints, scaled frame
+    std::vector<double> sx, sy;      // nodes in the scaled frame
+    std::vector<double> tx, ty, len; // panels: unit tangent and length, scaled frame
+    std::vector<double> mx, my;      // panels: midpoints, scaled frame
     // The field's tree of panels (lift_field.cpp): node t covers the panels [tree_lo[t],
     // tree_hi[t]); its children are the nodes tree_child[t] and tree_child[t] + 1, or none
     // (-1); the disc of centre (tree_cx[t], tree_cy[t]) and radius tree_radius[t], scaled
@@ -101,8 +104,8 @@ struct lift_state {
     std::vector<double> tree_cx, tree_cy, tree_radius;
     std::vector<double> tree_re, tree_im; // at alpha: each node's series about its centre,
                                           // lift_tree_terms coefficients from t * terms on
-    double bis_x = 0, bis_y = 0;      // unit bisector of the trailing edge, into the body
-    double kutta_x = 0, kutta_y = 0;  // the point of the bisector row, scaled frame
+    double bis_x = 0, bis_y = 0;          // unit bisector of the trailing edge, into the body
+    double kutta_x = 0, kutta_y = 0;      // the point of the bisector row, scaled frame
     std::vector<double> pole_re, pole_im; // at alpha: panel k's coefficients of the series
                                           // of its velocity (lift_panel_poles), lift_far_terms
                                           // of them from k * lift_far_terms on
@@ -175,8 +178,8 @@ void lift_field(const lift_state &s, int frame, int count, const double *x, cons
 // lift_field_panels: lift_field in its plain form, panel after panel with no tree: each
 // panel's closed form, or its own series beyond lift_far_reach lengths. The tests and the
 // benchmarks hold lift_field to it; arguments as lift_field's.
-void lift_field_panels(const lift_state &s, int frame, int count, const double *x,
-                       const double *y, double *u, double *v);
+void lift_field_panels(const lift_state &s, int frame, int count, const double *x, const double *y,
+                       double *u, double *v);
 
 // lift_velocity: the velocity at one point (x, y) of the contour's axes, from lift_model, into
 // u and v. Returns flow_ok, or flow_err_unsolved (u and v untouched) when there is no solution.

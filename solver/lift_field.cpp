@@ -34,8 +34,7 @@ void add_panel(const lift_state &s, size_t k, double px, double py, double &su, 
     const double dx = px - s.mx[k], dy = py - s.my[k];
     const double reach = lift_far_reach * s.len[k];
     if (dx * dx + dy * dy > reach * reach) {
-        lift_pole_velocity(&s.pole_re[k * terms], &s.pole_im[k * terms], s.len[k], dx, dy, su,
-                           sv);
+        lift_pole_velocity(&s.pole_re[k * terms], &s.pole_im[k * terms], s.len[k], dx, dy, su, sv);
         return;
     }
     const double rax = px - s.sx[k], ray = py - s.sy[k];
@@ -70,8 +69,8 @@ void body_velocity(const lift_state &s, bool tree, double x, double y, double &u
             const double dx = px - s.tree_cx[t], dy = py - s.tree_cy[t];
             const double reach = lift_tree_reach * s.tree_radius[t];
             if (dx * dx + dy * dy > reach * reach) {
-                lift_pole_sum(&s.tree_re[t * terms], &s.tree_im[t * terms], lift_tree_terms, dx,
-                              dy, su, sv);
+                lift_pole_sum(&s.tree_re[t * terms], &s.tree_im[t * terms], lift_tree_terms, dx, dy,
+                              su, sv);
             } else if (s.tree_child[t] < 0) {
                 for (auto k = static_cast<size_t>(s.tree_lo[t]);
                      k < static_cast<size_t>(s.tree_hi[t]); k++)
@@ -180,10 +179,9 @@ void lift_tree_poles(lift_state &s) {
         if (s.tree_child[t] < 0) continue;
         for (int c = 0; c < 2; c++) {
             const auto child = static_cast<size_t>(s.tree_child[t] + c);
-            lift_shift_poles(&s.tree_re[child * terms], &s.tree_im[child * terms],
-                             lift_tree_terms, s.tree_cx[child] - s.tree_cx[t],
-                             s.tree_cy[child] - s.tree_cy[t], binomials.c, &s.tree_re[t * terms],
-                             &s.tree_im[t * terms]);
+            lift_shift_poles(&s.tree_re[child * terms], &s.tree_im[child * terms], lift_tree_terms,
+                             s.tree_cx[child] - s.tree_cx[t], s.tree_cy[child] - s.tree_cy[t],
+                             binomials.c, &s.tree_re[t * terms], &s.tree_im[t * terms]);
         }
     }
 }
@@ -193,8 +191,8 @@ void lift_field(const lift_state &s, int frame, int count, const double *x, cons
     field_at(s, true, frame, count, x, y, u, v);
 }
 
-void lift_field_panels(const lift_state &s, int frame, int count, const double *x,
-                       const double *y, double *u, double *v) {
+void lift_field_panels(const lift_state &s, int frame, int count, const double *x, const double *y,
+                       double *u, double *v) {
     field_at(s, false, frame, count, x, y, u, v);
 }
 

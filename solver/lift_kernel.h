@@ -73,12 +73,11 @@ template <class T> T lift_seen_angle(T rax, T ray, T rbx, T rby) {
 // panel's frame (x from A along the panel, y along its left normal), of a panel of length
 // len, given lr1 = ln r1 and lr2 = ln r2 (lift_log_radius) and the seen angle d. Fills psi_a
 // and psi_b; nothing else.
-template <class T>
-void lift_panel_psi(T x, T y, T len, T lr1, T lr2, T d, T &psi_a, T &psi_b) {
+template <class T> void lift_panel_psi(T x, T y, T len, T lr1, T lr2, T d, T &psi_a, T &psi_b) {
     const T i0 = x * lr1 - (x - len) * lr2 - y * d - len;
     const T i1 = T(0.5) * ((x - y) * (x + y)) * lr1 +
-                 T(0.5) * ((len - x) * (len + x) + y * y) * lr2 - x * y * d -
-                 T(0.25) * len * len - T(0.5) * x * len;
+                 T(0.5) * ((len - x) * (len + x) + y * y) * lr2 - x * y * d - T(0.25) * len * len -
+                 T(0.5) * x * len;
     psi_b = i1 / (T(lift_two_pi) * len);
     psi_a = i0 / T(lift_two_pi) - psi_b;
 }
@@ -88,8 +87,8 @@ void lift_panel_psi(T x, T y, T len, T lr1, T lr2, T d, T &psi_a, T &psi_b) {
 // lift_panel_psi. Fills ua, va, ub, vb.
 template <class T>
 void lift_panel_velocity(T x, T y, T len, T lr1, T lr2, T d, T &ua, T &va, T &ub, T &vb) {
-    const T kr = lr1 - lr2, ki = d;                  // K0
-    const T qr = (x * kr - y * ki - len) / len;      // K1 / L
+    const T kr = lr1 - lr2, ki = d;             // K0
+    const T qr = (x * kr - y * ki - len) / len; // K1 / L
     const T qi = (x * ki + y * kr) / len;
     // u - i v = (i / 2 pi) K, so u = -Im K / 2 pi and v = -Re K / 2 pi.
     ua = -(ki - qi) / T(lift_two_pi);
@@ -120,7 +119,6 @@ template <class T> lift_panel_terms<T> lift_panel_at(T ax, T ay, T bx, T by, T p
     return t;
 }
 
-
 // lift_far_count: how many terms of the series the point needs, from q2 = (h / |d|)^2: 12
 // within 40 panel lengths, 8 within 250, 6 beyond; always even.
 template <class T> int lift_far_count(T q2) {
@@ -130,11 +128,10 @@ template <class T> int lift_far_count(T q2) {
 // lift_panel_psi_far: the stream function per unit end strength at d = P - M (M the midpoint)
 // of the panel of unit tangent (tx, ty) and length len, by the series about M: for points
 // beyond lift_far_reach lengths. Fills psi_a and psi_b.
-template <class T>
-void lift_panel_psi_far(T dx, T dy, T tx, T ty, T len, T &psi_a, T &psi_b) {
+template <class T> void lift_panel_psi_far(T dx, T dy, T tx, T ty, T len, T &psi_a, T &psi_b) {
     // Weights 1 / (j (j + 2)) of odd j = 2m + 1 and 1 / (j (j + 1)) of even j = 2m + 2.
-    static constexpr double odd_weight[lift_far_terms / 2] = {1.0 / 3,  1.0 / 15,  1.0 / 35,
-                                                              1.0 / 63, 1.0 / 99,  1.0 / 143};
+    static constexpr double odd_weight[lift_far_terms / 2] = {1.0 / 3,  1.0 / 15, 1.0 / 35,
+                                                              1.0 / 63, 1.0 / 99, 1.0 / 143};
     static constexpr double even_weight[lift_far_terms / 2] = {1.0 / 6,  1.0 / 20,  1.0 / 42,
                                                                1.0 / 72, 1.0 / 110, 1.0 / 156};
     const T d2 = dx * dx + dy * dy, h = T(0.5) * len;
@@ -162,8 +159,7 @@ void lift_panel_psi_far(T dx, T dy, T tx, T ty, T len, T &psi_a, T &psi_b) {
 // lift_panel_poles: the coefficients a_j = (i / 2 pi) m_j t^j, j < count, of the velocity's
 // series u - i v = sum of a_j / d^(j+1) about the midpoint, for the end strengths ga, gb of the
 // panel of unit tangent (tx, ty) and length len, into re[j] and im[j].
-template <class T>
-void lift_panel_poles(T ga, T gb, T tx, T ty, T len, int count, T *re, T *im) {
+template <class T> void lift_panel_poles(T ga, T gb, T tx, T ty, T len, int count, T *re, T *im) {
     const T gm = T(0.5) * (ga + gb), gd = T(0.5) * (gb - ga), h = T(0.5) * len;
     T tr = 1, ti = 0, hp = h; // t^j, h^(j+1)
     for (int j = 0; j < count; j++) {
@@ -181,8 +177,7 @@ void lift_panel_poles(T ga, T gb, T tx, T ty, T len, int count, T *re, T *im) {
 // about the centre C with the coefficients re, im; adds it to u and v. With q = 1 / d and
 // z = q^2 the sum is q (E(z) + q O(z)), E and O the series of the even and the odd
 // coefficients, each by Horner's rule.
-template <class T>
-void lift_pole_sum(const T *re, const T *im, int count, T dx, T dy, T &u, T &v) {
+template <class T> void lift_pole_sum(const T *re, const T *im, int count, T dx, T dy, T &u, T &v) {
     const T d2 = dx * dx + dy * dy;
     const T qr = dx / d2, qi = -dy / d2;
     const T zr = qr * qr - qi * qi, zi = T(2) * qr * qi;

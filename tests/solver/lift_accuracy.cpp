@@ -76,8 +76,8 @@ int main(int argc, char **argv) {
             last = v;
         }
         // The order between the first and the last node count.
-        const double order = std::log(first / last) /
-                             std::log(static_cast<double>(counts.back()) / counts.front());
+        const double order =
+            std::log(first / last) / std::log(static_cast<double>(counts.back()) / counts.front());
         std::printf(" %.2f |\n", order);
     }
     std::filesystem::remove(path);

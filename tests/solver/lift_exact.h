@@ -27,9 +27,9 @@
 using cplx = std::complex<double>;
 
 struct exact_section {
-    cplx mu;            // centre of the circle in the map plane (a = 1)
-    double k;           // Karman-Trefftz exponent, 2 for Joukowski
-    double scale;       // contour units per map unit
+    cplx mu;      // centre of the circle in the map plane (a = 1)
+    double k;     // Karman-Trefftz exponent, 2 for Joukowski
+    double scale; // contour units per map unit
     double radius() const { return std::abs(1.0 - mu); }
     double te_arg() const { return std::arg(1.0 - mu); } // b
 };
@@ -123,7 +123,7 @@ inline exact_forces section_forces_blasius(const exact_section &s, double alpha,
     const double fx = xy.real(), fy = -xy.imag();
     const double m_ccw = -0.5 * moment.real();
     const double cm = c / s.scale; // chord in map units
-    const double q = 0.5 * cm;    // dynamic pressure times chord
+    const double q = 0.5 * cm;     // dynamic pressure times chord
     return {(fy * std::cos(alpha) - fx * std::sin(alpha)) / q,
             (fx * std::cos(alpha) + fy * std::sin(alpha)) / q, -m_ccw / (q * cm)};
 }

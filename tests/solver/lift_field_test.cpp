@@ -134,7 +134,8 @@ TEST(lift_kernel, velocity_is_the_curl_of_the_stream_function) {
     for (int trial = 0; trial < 200; trial++) {
         const ld px = 0.35L + unit(random), py = 0.1L + unit(random), h = 1e-6L;
         // Not within a tenth of the panel, where the differences would need a finer step.
-        const ld f = std::clamp(((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / 0.25L, 0.0L, 1.0L);
+        const ld f =
+            std::clamp(((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / 0.25L, 0.0L, 1.0L);
         if (std::hypot(px - ax - f * (bx - ax), py - ay - f * (by - ay)) < 0.1L) continue;
         const lift_panel_terms<ld> t = lift_panel_at(ax, ay, bx, by, px, py);
         const auto psi = [&](ld x, ld y, bool b) {
@@ -182,8 +183,8 @@ TEST(lift_kernel, far_series_match_quadrature_in_extended_precision) {
         const double g = std::fabs(ga) + std::fabs(gb);
         const double psi_unit = g * len * (1 + std::fabs(std::log(dist)));
         const double vel_unit = g * len / dist;
-        worst_psi = std::fmax(worst_psi,
-                              std::fabs(ga * pa + gb * pb - static_cast<double>(exact.psi)) / psi_unit);
+        worst_psi = std::fmax(
+            worst_psi, std::fabs(ga * pa + gb * pb - static_cast<double>(exact.psi)) / psi_unit);
         worst_vel = std::fmax(worst_vel, std::hypot(u - static_cast<double>(exact.u),
                                                     v - static_cast<double>(exact.v)) /
                                              vel_unit);
@@ -200,8 +201,7 @@ class lift_field_test : public solver_test {
         solver_test::TearDown();
     }
     void solve_section(const exact_section &s, int n, double alpha) {
-        ASSERT_EQ(load_contour(write_file("c.mt", section_contour_text(s, n, 0)).c_str()),
-                  flow_ok);
+        ASSERT_EQ(load_contour(write_file("c.mt", section_contour_text(s, n, 0)).c_str()), flow_ok);
         ASSERT_EQ(lift_solve(lift_te_auto, alpha), flow_ok) << flow_fault_text(flow_last_fault());
     }
     // The velocity of lift_model at (x, y) of the contour's axes, in long double: the closed
@@ -419,8 +419,8 @@ TEST_F(lift_field_test, fill_is_the_kernel_entry_by_entry) {
             if (std::hypot(dx, dy) > lift_far_reach * s.len[uk] * (1 + 1e-15)) {
                 lift_panel_psi_far(dx, dy, s.tx[uk], s.ty[uk], s.len[uk], pa, pb);
             } else {
-                const lift_panel_terms<double> t = lift_panel_at(
-                    s.sx[uk], s.sy[uk], s.sx[uk + 1], s.sy[uk + 1], s.sx[ui], s.sy[ui]);
+                const lift_panel_terms<double> t = lift_panel_at(s.sx[uk], s.sy[uk], s.sx[uk + 1],
+                                                                 s.sy[uk + 1], s.sx[ui], s.sy[ui]);
                 pa = t.psi_a;
                 pb = t.psi_b;
             }

@@ -119,15 +119,16 @@ TEST_F(lift, converges_at_second_order_to_the_exact_sections) {
                 for (int k = 1; k < n; k++) {
                     const auto uk = static_cast<size_t>(k);
                     if (lift_model.xc[uk] <= 0.1 || lift_model.xc[uk] >= 0.9) continue;
-                    e.cp = std::fmax(e.cp, std::fabs(lift_model.cp[uk] -
-                                                     section_cp(sec.section, a,
-                                                                node_angle(sec.section, k, n))));
+                    e.cp = std::fmax(
+                        e.cp, std::fabs(lift_model.cp[uk] -
+                                        section_cp(sec.section, a, node_angle(sec.section, k, n))));
                 }
                 errors.push_back(e);
             }
             for (size_t i = 1; i < errors.size(); i++) {
                 SCOPED_TRACE(counts[i]);
-                const double least = i + 1 == errors.size() ? std::pow(2.0, 1.9) : std::pow(2.0, 1.5);
+                const double least =
+                    i + 1 == errors.size() ? std::pow(2.0, 1.9) : std::pow(2.0, 1.5);
                 EXPECT_GE(errors[i - 1].cl / errors[i].cl, least);
                 EXPECT_GE(errors[i - 1].cm / errors[i].cm, least);
                 EXPECT_GE(errors[i - 1].cp / errors[i].cp, least);
@@ -250,7 +251,8 @@ TEST_F(lift, named_trailing_edge_on_a_circle_converges_to_the_exact_lift) {
         EXPECT_TRUE(lift_model.te_named);
         EXPECT_EQ(lift_model.le_row, n / 2);
         EXPECT_NEAR(lift_model.chord, 50.0, 1e-12);
-        const double e = std::fabs(lift_model.forces.cl - 4 * exact_pi * std::sin(5 * exact_pi / 180));
+        const double e =
+            std::fabs(lift_model.forces.cl - 4 * exact_pi * std::sin(5 * exact_pi / 180));
         EXPECT_LT(e * n * n, 4.0);
         if (last > 0) {
             EXPECT_GT(last / e, 3.8);
@@ -280,8 +282,7 @@ TEST_F(lift, finds_the_trailing_edge_from_the_outline) {
          70},
         {"Joukowski cusp, from node 7", section_contour_text(joukowski_section(), 200, 7), 193},
         {"Joukowski cusp, 1000 nodes", section_contour_text(joukowski_section(), 1000, 500), 500},
-        {"thin plate (ellipse of 1 %)", matrix_text(rotated(ellipse_nodes(200, 50, 0.5), 60)),
-         140},
+        {"thin plate (ellipse of 1 %)", matrix_text(rotated(ellipse_nodes(200, 50, 0.5), 60)), 140},
         {"diamond: the rear of two equal corners", matrix_text(rotated(diamond, 2)), 2},
         {"triangle", matrix_text(polygon_nodes(3, 25.0)), 0},
         {"ellipse of 4 nodes, a rhombus", matrix_text(ellipse_nodes(4, 40, 20)), 0},
@@ -292,8 +293,7 @@ TEST_F(lift, finds_the_trailing_edge_from_the_outline) {
         {"thin ellipse of 5 %", matrix_text(ellipse_nodes(200, 50, 2.5)), -1},
         {"square", matrix_text(polygon_nodes(4, 25.0)), -1},
         {"rectangle", matrix_text({{50, 5}, {50, -5}, {-50, -5}, {-50, 5}}), -1},
-        {"wedge with a square end",
-         matrix_text({{50, 5}, {50, -5}, {0, -5}, {-50, 0}, {0, 5}}), 3},
+        {"wedge with a square end", matrix_text({{50, 5}, {50, -5}, {0, -5}, {-50, 0}, {0, 5}}), 3},
     };
     for (const auto &body : bodies) {
         SCOPED_TRACE(body.name);
