@@ -224,7 +224,12 @@ void set_flow(lift_state &s, double alpha) {
     for (size_t k = 0; k < un; k++)
         lift_panel_poles(s.g[k], s.g[k + 1], s.tx[k], s.ty[k], s.len[k], lift_far_terms,
                          &s.pole_re[k * terms], &s.pole_im[k * terms]);
-    lift_tree_poles(s);
+    s.tree_re.resize(s.tree0_re.size());
+    s.tree_im.resize(s.tree0_im.size());
+    for (size_t i = 0; i < s.tree_re.size(); i++) {
+        s.tree_re[i] = ca * s.tree0_re[i] + sa * s.tree90_re[i];
+        s.tree_im[i] = ca * s.tree0_im[i] + sa * s.tree90_im[i];
+    }
 }
 
 int unsolved() {
@@ -339,6 +344,8 @@ int solve_named(int te, double angle, bool named, double alpha) {
     }
     s.psi0_0 = w.x0->ve[n + 1];
     s.psi0_90 = w.x90->ve[n + 1];
+    lift_tree_poles(s, s.g0, s.tree0_re, s.tree0_im);
+    lift_tree_poles(s, s.g90, s.tree90_re, s.tree90_im);
     set_flow(s, alpha);
     lift_model = std::move(s);
     return flow_ok;

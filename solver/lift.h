@@ -45,7 +45,8 @@ constexpr int lift_te_auto = -1;
 // a smooth outline, whose corners open wider the more nodes it has. 75 degrees takes the
 // trailing edge of every NACA 4-digit section up to 50 per cent thick (62 degrees), wedges
 // and cusps, and the ends of plates thinner than the spacing of their nodes (an ellipse of
-// thickness ratio below 2.4 / N), and refuses circles and ellipses of 5 nodes or more,
+// thickness ratio below 2.4 / N), and refuses circles of 5 nodes or more, ellipses of more
+// than some 2.4 a / b nodes (an ellipse twice as long as it is thick from 6 nodes on),
 // rectangles and square ends.
 constexpr double lift_te_max_angle = 75.0; // degrees
 constexpr double lift_te_tie = 1.0;        // degrees
@@ -93,22 +94,23 @@ struct lift_state {
 
     // The scaled frame of the solve: (x - origin_x) * scale, (y - origin_y) * scale.
     double origin_x = 0, origin_y = 0, scale = 1;
-    std::vector<double> sx, sy;      // nodes in the scaled frame
-    std::vector<double> tx, ty, len; // panels: unit tangent and length, scaled frame
-    std::vector<double> mx, my;      // panels: midpoints, scaled frame
+    std::vector<double> sx, sy;           // nodes in the scaled frame
+    std::vector<double> tx, ty, len;      // panels: unit tangent and length, scaled frame
+    std::vector<double> mx, my;           // panels: midpoints, scaled frame
+    double bis_x = 0, bis_y = 0;          // unit bisector of the trailing edge, into the body
+    double kutta_x = 0, kutta_y = 0;      // the point of the bisector row, scaled frame
+    std::vector<double> pole_re, pole_im; // at alpha: panel k's coefficients of the series
+                                          // of its velocity (lift_panel_poles), lift_far_terms
+                                          // of them from k * lift_far_terms on
     // The field's tree of panels (lift_field.cpp): node t covers the panels [tree_lo[t],
     // tree_hi[t]); its children are the nodes tree_child[t] and tree_child[t] + 1, or none
     // (-1); the disc of centre (tree_cx[t], tree_cy[t]) and radius tree_radius[t], scaled
     // frame, holds its panels. Node 0 holds them all.
     std::vector<int> tree_lo, tree_hi, tree_child;
     std::vector<double> tree_cx, tree_cy, tree_radius;
-    std::vector<double> tree_re, tree_im; // at alpha: each node's series about its centre,
-                                          // lift_tree_terms coefficients from t * terms on
-    double bis_x = 0, bis_y = 0;          // unit bisector of the trailing edge, into the body
-    double kutta_x = 0, kutta_y = 0;      // the point of the bisector row, scaled frame
-    std::vector<double> pole_re, pole_im; // at alpha: panel k's coefficients of the series
-                                          // of its velocity (lift_panel_poles), lift_far_terms
-                                          // of them from k * lift_far_terms on
+    std::vector<double> tree0_re, tree0_im;   // each node's series about its centre for
+    std::vector<double> tree90_re, tree90_im; // g0 and g90, lift_tree_terms coefficients
+    std::vector<double> tree_re, tree_im;     // from t * lift_tree_terms on, and at alpha
 };
 
 // The lifting solution of the program; lift_solve and lift_set_alpha replace it.

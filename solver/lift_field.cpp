@@ -143,34 +143,37 @@ namespace {
 
 // Task t: the series of leaf t (of the leaves' list) from its panels' own series.
 struct leaf_job {
-    lift_state *s;
+    const lift_state *s;
+    const std::vector<double> *g;
+    double *re, *im;
     std::vector<int> leaves;
 };
 
 void leaf_task(void *ctx, int t) {
     auto *job = static_cast<leaf_job *>(ctx);
-    lift_state &s = *job->s;
+    const lift_state &s = *job->s;
+    const std::vector<double> &g = *job->g;
     constexpr auto terms = static_cast<size_t>(lift_tree_terms);
     const auto leaf = static_cast<size_t>(job->leaves[static_cast<size_t>(t)]);
     double re[lift_tree_terms], im[lift_tree_terms];
     for (auto k = static_cast<size_t>(s.tree_lo[leaf]); k < static_cast<size_t>(s.tree_hi[leaf]);
          k++) {
-        lift_panel_poles(s.g[k], s.g[k + 1], s.tx[k], s.ty[k], s.len[k], lift_tree_terms, re, im);
+        lift_panel_poles(g[k], g[k + 1], s.tx[k], s.ty[k], s.len[k], lift_tree_terms, re, im);
         lift_shift_poles(re, im, lift_tree_terms, s.mx[k] - s.tree_cx[leaf],
-                         s.my[k] - s.tree_cy[leaf], binomials.c, &s.tree_re[leaf * terms],
-                         &s.tree_im[leaf * terms]);
+                         s.my[k] - s.tree_cy[leaf], binomials.c, job->re + leaf * terms,
+                         job->im + leaf * terms);
     }
 }
 
 } // namespace
 
-void lift_tree_poles(lift_state &s) {
+void lift_tree_poles(const lift_state &s, const std::vector<double> &g, std::vector<double> &re,
+                     std::vector<double> &im) {
     constexpr auto terms = static_cast<size_t>(lift_tree_terms);
     const size_t nodes = s.tree_lo.size();
-    s.tree_re.assign(nodes * terms, 0.0);
-    s.tree_im.assign(nodes * terms, 0.0);
-    // The leaves on the worker threads, each from its own panels.
-    leaf_job job{&s, {}};
+    re.assign(nodes * terms, 0.0);
+    im.assign(nodes * terms, 0.0);
+    leaf_job job{&s, &g, re.data(), im.data(), {}};
     for (size_t t = 0; t < nodes; t++)
         if (s.tree_child[t] < 0) job.leaves.push_back(static_cast<int>(t));
     pool_run(s.n >= 64 ? pool_idle() : 1, static_cast<int>(job.leaves.size()), leaf_task, &job);
@@ -179,9 +182,9 @@ void lift_tree_poles(lift_state &s) {
         if (s.tree_child[t] < 0) continue;
         for (int c = 0; c < 2; c++) {
             const auto child = static_cast<size_t>(s.tree_child[t] + c);
-            lift_shift_poles(&s.tree_re[child * terms], &s.tree_im[child * terms], lift_tree_terms,
+            lift_shift_poles(&re[child * terms], &im[child * terms], lift_tree_terms,
                              s.tree_cx[child] - s.tree_cx[t], s.tree_cy[child] - s.tree_cy[t],
-                             binomials.c, &s.tree_re[t * terms], &s.tree_im[t * terms]);
+                             binomials.c, &re[t * terms], &im[t * terms]);
         }
     }
 }

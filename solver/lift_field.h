@@ -12,6 +12,8 @@
 
 #include "lift.h"
 
+#include <vector>
+
 constexpr int lift_tree_terms = 32;
 constexpr double lift_tree_reach = 3.0;
 constexpr int lift_tree_leaf = 8;
@@ -20,5 +22,8 @@ constexpr int lift_tree_leaf = 8;
 // tree_cx, tree_cy, tree_radius. Changes nothing else.
 void lift_make_tree(lift_state &s);
 
-// lift_tree_poles: every node's series for the strengths s.g: tree_re and tree_im.
-void lift_tree_poles(lift_state &s);
+// lift_tree_poles: every node's series of the tree of s for the node strengths g (n + 1 of
+// them) into re and im, lift_tree_terms coefficients per node; the leaves on the worker
+// threads. Reads s's tree and panels, changes nothing else.
+void lift_tree_poles(const lift_state &s, const std::vector<double> &g, std::vector<double> &re,
+                     std::vector<double> &im);

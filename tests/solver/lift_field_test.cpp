@@ -280,14 +280,19 @@ TEST_F(lift_field_test, tree_matches_the_plain_sum_of_the_panels) {
             y.push_back(r * std::sin(a));
         }
         const auto count = static_cast<int>(x.size());
-        std::vector<double> u(x.size()), v(x.size()), pu(x.size()), pv(x.size());
-        lift_field(lift_model, lift_frame_body, count, x.data(), y.data(), u.data(), v.data());
-        lift_field_panels(lift_model, lift_frame_body, count, x.data(), y.data(), pu.data(),
-                          pv.data());
-        double worst = 0;
-        for (size_t i = 0; i < x.size(); i++)
-            worst = std::fmax(worst, std::hypot(u[i] - pu[i], v[i] - pv[i]));
-        EXPECT_LT(worst, 5e-15); // a few roundings of velocities near 1
+        // At the angle of the solve, and at another one set afterwards from the two solutions.
+        for (double alpha : {7.0, -3.0}) {
+            SCOPED_TRACE(alpha);
+            ASSERT_EQ(lift_set_alpha(alpha), flow_ok);
+            std::vector<double> u(x.size()), v(x.size()), pu(x.size()), pv(x.size());
+            lift_field(lift_model, lift_frame_body, count, x.data(), y.data(), u.data(), v.data());
+            lift_field_panels(lift_model, lift_frame_body, count, x.data(), y.data(), pu.data(),
+                              pv.data());
+            double worst = 0;
+            for (size_t i = 0; i < x.size(); i++)
+                worst = std::fmax(worst, std::hypot(u[i] - pu[i], v[i] - pv[i]));
+            EXPECT_LT(worst, 5e-15); // a few roundings of velocities near 1
+        }
     }
 }
 

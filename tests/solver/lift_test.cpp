@@ -288,6 +288,8 @@ TEST_F(lift, finds_the_trailing_edge_from_the_outline) {
         {"ellipse of 4 nodes, a rhombus", matrix_text(ellipse_nodes(4, 40, 20)), 0},
         {"circle", matrix_text(polygon_nodes(48, 25.0)), -1},
         {"circle of 5 nodes", matrix_text(polygon_nodes(5, 25.0)), -1},
+        {"ellipse 40 x 20, 5 nodes", matrix_text(ellipse_nodes(5, 40, 20)), 0},
+        {"ellipse 40 x 20, 6 nodes", matrix_text(ellipse_nodes(6, 40, 20)), -1},
         {"ellipse 40 x 20", matrix_text(ellipse_nodes(48, 40, 20)), -1},
         {"ellipse 40 x 20, 1000 nodes", matrix_text(ellipse_nodes(1000, 40, 20)), -1},
         {"thin ellipse of 5 %", matrix_text(ellipse_nodes(200, 50, 2.5)), -1},
