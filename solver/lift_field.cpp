@@ -85,16 +85,19 @@ void body_velocity(const lift_state &s, bool tree, double x, double y, double &u
     v = s.stream_y + sv;
 }
 
+// The points turned into the contour's axes and the velocities back for the wind frame, by
+// the free stream (cos a, sin a) itself, as lift_to_body and lift_to_wind turn them.
 void field_at(const lift_state &s, bool tree, int frame, int count, const double *x,
               const double *y, double *u, double *v) {
+    const bool wind = frame == lift_frame_wind;
+    const double c = s.stream_x, sn = s.stream_y;
     for (int i = 0; i < count; i++) {
-        double px = x[i], py = y[i];
-        if (frame == lift_frame_wind) lift_to_body(s.alpha, px, py);
+        const double px = wind ? x[i] * c - y[i] * sn : x[i];
+        const double py = wind ? x[i] * sn + y[i] * c : y[i];
         double pu, pv;
         body_velocity(s, tree, px, py, pu, pv);
-        if (frame == lift_frame_wind) lift_to_wind(s.alpha, pu, pv);
-        u[i] = pu;
-        v[i] = pv;
+        u[i] = wind ? pu * c + pv * sn : pu;
+        v[i] = wind ? pv * c - pu * sn : pv;
     }
 }
 
