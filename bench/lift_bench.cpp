@@ -107,7 +107,8 @@ BENCHMARK(bm_lift_fill)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The factorisation of the system alone, as lift_solve runs it.
+// The factorisation of the system alone, as lift_solve runs it (second argument 0), or on
+// the calling thread alone (1).
 void bm_lift_factor(benchmark::State &state) {
     const int n = static_cast<int>(state.range(0));
     load_naca(n);
@@ -120,13 +121,20 @@ void bm_lift_factor(benchmark::State &state) {
         state.PauseTiming();
         m_copy(a.get(), lu.get());
         state.ResumeTiming();
-        lu_factor(lu.get(), pivot.get());
+        lu_plan plan = lu_plan_for(n + 2, n + 2);
+        if (state.range(1) != 0) plan.threads = 1;
+        lu_factor_with(lu.get(), pivot.get(), plan);
         benchmark::DoNotOptimize(lu->me[0][0]);
     }
     lift_reset();
     flow_reset();
 }
-BENCHMARK(bm_lift_factor)->Arg(160)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bm_lift_factor)
+    ->Args({160, 0})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The velocity at 64 points of a streamline picture's window (contour units, chord 100), one
 // thread.
