@@ -1,0 +1,501 @@
+// lift.cpp -- the lifting model's solve: the trailing edge, the scaled geometry, the system
+// of the stream function and the Kutta condition, its two solutions and the forces.
+#include "lift.h"
+#include "fault.h"
+#include "guard.h"
+#include "lift_field.h"
+#include "lift_kernel.h"
+#include "lu.h"
+#include "pool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+lift_state lift_model;
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// The angle of attack as cos a and sin a, exact at whole multiples of 90 degrees, so that
+// 90 degrees is the second solution itself. Odd in alpha, as sin is.
+void turn_of(double alpha, double &c, double &s) {
+    const double r = std::fmod(alpha, 360.0);
+    if (r == 0.0) {
+        c = 1.0;
+        s = 0.0;
+    } else if (std::fabs(r) == 180.0) {
+        c = -1.0;
+        s = 0.0;
+    } else if (r == 90.0 || r == -270.0) {
+        c = 0.0;
+        s = 1.0;
+    } else if (r == -90.0 || r == 270.0) {
+        c = 0.0;
+        s = -1.0;
+    } else {
+        c = std::cos(r * (pi / 180.0));
+        s = std::sin(r * (pi / 180.0));
+    }
+}
+
+// The interior angle at file row k of the loaded contour, in radians in (0, 2 pi): the
+// clockwise angle from the direction of the next node to that of the previous one, which
+// sweeps the inside of a clockwise outline. Below pi the corner is convex. The directions are
+// made unit first, so that no product of coordinates can overflow.
+double interior_angle(int k) {
+    const int n = flow_node_count();
+    Real **p = flow_model.nodes->me;
+    const int next = k + 1 < n ? k + 1 : 0, prev = k > 0 ? k - 1 : n - 1;
+    double ox = p[next][0] - p[k][0], oy = p[next][1] - p[k][1];
+    double ix = p[prev][0] - p[k][0], iy = p[prev][1] - p[k][1];
+    const double lo = std::hypot(ox, oy), li = std::hypot(ix, iy);
+    ox /= lo;
+    oy /= lo;
+    ix /= li;
+    iy /= li;
+    double b = std::atan2(-(ox * iy - oy * ix), ox * ix + oy * iy);
+    if (b < 0) b += 2 * pi;
+    return b;
+}
+
+double degrees(double radians) {
+    return radians * (180.0 / pi);
+}
+
+// Everything one solve makes under the guard; the caller owns it.
+struct solve_work {
+    const lift_state *s = nullptr;
+    int threads = 1;
+    std::vector<double> carried; // half the lengths of node k's two panels (of its one panel
+                                 // at nodes 0 and N)
+    mat_ptr a;                   // the system, then its factors
+    vec_ptr b0, b90;
+    perm_ptr pivot;
+    vec_ptr x0, x90;
+};
+
+void solve_system(void *arg) {
+    auto *w = static_cast<solve_work *>(arg);
+    const int m = w->s->n + 2;
+    const auto um = static_cast<unsigned>(m);
+    w->a.reset(m_get(m, m));
+    w->b0.reset(v_get(um));
+    w->b90.reset(v_get(um));
+    lift_fill(*w->s, w->a.get(), w->b0.get(), w->b90.get(), w->threads);
+    // The strength columns divided by the length of surface each node carries, so that the
+    // columns weigh alike however short their panels: on a Karman-Trefftz section of 1000
+    // nodes, whose trailing-edge panels are a hundredth of the others, the strengths' rounding
+    // falls from 2e-9 to 2e-12 so.
+    const lift_state &s = *w->s;
+    const int n = s.n;
+    for (int i = 0; i < m; i++) {
+        Real *row = w->a->me[i];
+        for (int k = 0; k <= n; k++) row[k] /= w->carried[static_cast<size_t>(k)];
+    }
+    w->pivot.reset(px_get(um));
+    lu_factor(w->a.get(), w->pivot.get());
+    // The outputs are made here and not by LUsolve, which loses the vector it made when it
+    // meets a zero pivot.
+    w->x0.reset(v_get(um));
+    w->x90.reset(v_get(um));
+    LUsolve(w->a.get(), w->pivot.get(), w->b0.get(), w->x0.get());
+    LUsolve(w->a.get(), w->pivot.get(), w->b90.get(), w->x90.get());
+}
+
+// Rows of the nodes per task of the fill.
+constexpr int fill_rows = 8;
+
+struct fill_job {
+    const lift_state *s;
+    MAT *a;
+};
+
+// Task t: the stream-function rows [8 t, 8 t + 8) of the nodes: the series of
+// lift_panel_psi_far for the panels far from the node, the closed form of lift_panel_at for
+// the others, computed as lift_panel_at computes it.
+void fill_rows_task(void *ctx, int t) {
+    const auto *job = static_cast<const fill_job *>(ctx);
+    const lift_state &s = *job->s;
+    const int n = s.n;
+    const double *px = s.sx.data(), *py = s.sy.data();
+    const int end = std::min(n, (t + 1) * fill_rows);
+    for (int i = t * fill_rows; i < end; i++) {
+        Real *row = job->a->me[i];
+        const double xi = px[i], yi = py[i];
+        row[0] = 0.0;
+        for (int k = 0; k < n; k++) {
+            const auto uk = static_cast<size_t>(k);
+            const double tx = s.tx[uk], ty = s.ty[uk], len = s.len[uk];
+            const double dx = xi - s.mx[uk], dy = yi - s.my[uk];
+            const double reach = lift_far_reach * len;
+            double pa, pb;
+            if (dx * dx + dy * dy > reach * reach) {
+                lift_panel_psi_far(dx, dy, tx, ty, len, pa, pb);
+            } else {
+                const double rax = xi - px[k], ray = yi - py[k];
+                const double rbx = xi - px[k + 1], rby = yi - py[k + 1];
+                lift_panel_psi(rax * tx + ray * ty, ray * tx - rax * ty, len,
+                               lift_log_radius(rax * rax + ray * ray),
+                               lift_log_radius(rbx * rbx + rby * rby),
+                               lift_seen_angle(rax, ray, rbx, rby), pa, pb);
+            }
+            row[k] += pa;
+            row[k + 1] = pb;
+        }
+        row[n + 1] = -1.0;
+    }
+}
+
+// The strength at node k of the flow at the angle whose cosine and sine are ca, sa.
+double strength(const lift_state &s, double ca, double sa, size_t k) {
+    return ca * s.g0[k] + sa * s.g90[k];
+}
+
+// The forces of s at alpha, into f; strengths and Cp node by node as they are needed, so that a
+// polar row allocates nothing.
+void forces_of(const lift_state &s, double alpha, lift_forces &f) {
+    const auto un = static_cast<size_t>(s.n);
+    double ca, sa;
+    turn_of(alpha, ca, sa);
+    // In the scaled frame: chord, quarter chord.
+    const double c = s.chord * s.scale;
+    const double qx = (s.quarter_x - s.origin_x) * s.scale;
+    const double qy = (s.quarter_y - s.origin_y) * s.scale;
+    double fx = 0, fy = 0, m = 0, gamma = 0;
+    double ga = strength(s, ca, sa, 0), cpa = 1.0 - ga * ga;
+    f.cp_min = cpa;
+    f.x_cp_min = s.xc[0];
+    for (size_t k = 0; k < un; k++) {
+        const double gb = strength(s, ca, sa, k + 1), cpb = 1.0 - gb * gb;
+        const double dx = s.sx[k + 1] - s.sx[k], dy = s.sy[k + 1] - s.sy[k];
+        // The outward normal times the length is (-dy, dx); the force is -Cp n ds.
+        const double mean = 0.5 * (cpa + cpb);
+        fx += mean * dy;
+        fy -= mean * dx;
+        // Cp and the arm both linear along the panel: the moment's integrand is quadratic,
+        // integrated exactly; (r - q) x (n ds) = (r - q) . (dx, dy).
+        const double ax = s.sx[k] - qx, ay = s.sy[k] - qy;
+        const double bx = s.sx[k + 1] - qx, by = s.sy[k + 1] - qy;
+        m += (cpa * ((2 * ax + bx) * dx + (2 * ay + by) * dy) +
+              cpb * ((ax + 2 * bx) * dx + (ay + 2 * by) * dy)) /
+             6.0;
+        gamma += 0.5 * (ga + gb) * s.len[k];
+        if (k + 1 < un && cpb < f.cp_min) { // node N is node 0 again
+            f.cp_min = cpb;
+            f.x_cp_min = s.xc[k + 1];
+        }
+        ga = gb;
+        cpa = cpb;
+    }
+    fx /= c;
+    fy /= c;
+    f.alpha = alpha;
+    f.cl = fy * ca - fx * sa;
+    f.cd = fx * ca + fy * sa;
+    // The clockwise moment of the force -Cp n ds is Cp (r - q) x n ds.
+    f.cm = m / (c * c);
+    f.cl_kj = 2.0 * gamma / c;
+    f.gamma = gamma / s.scale;
+}
+
+// The flow of s at alpha: strengths, Cp, forces and the coefficients of the field's series.
+void set_flow(lift_state &s, double alpha) {
+    const auto un = static_cast<size_t>(s.n);
+    double ca, sa;
+    turn_of(alpha, ca, sa);
+    s.alpha = alpha;
+    s.stream_x = ca;
+    s.stream_y = sa;
+    s.g.resize(un + 1);
+    s.cp.resize(un + 1);
+    for (size_t k = 0; k <= un; k++) {
+        s.g[k] = strength(s, ca, sa, k);
+        s.cp[k] = 1.0 - s.g[k] * s.g[k];
+    }
+    forces_of(s, alpha, s.forces);
+    constexpr auto terms = static_cast<size_t>(lift_far_terms);
+    s.pole_re.resize(un * terms);
+    s.pole_im.resize(un * terms);
+    for (size_t k = 0; k < un; k++)
+        lift_panel_poles(s.g[k], s.g[k + 1], s.tx[k], s.ty[k], s.len[k], lift_far_terms,
+                         &s.pole_re[k * terms], &s.pole_im[k * terms]);
+    s.tree_re.resize(s.tree0_re.size());
+    s.tree_im.resize(s.tree0_im.size());
+    for (size_t i = 0; i < s.tree_re.size(); i++) {
+        s.tree_re[i] = ca * s.tree0_re[i] + sa * s.tree90_re[i];
+        s.tree_im[i] = ca * s.tree0_im[i] + sa * s.tree90_im[i];
+    }
+}
+
+int unsolved() {
+    return set_fault(flow_err_unsolved, 0, nullptr, 0, "nenhum contorno carregado");
+}
+
+int bad_alpha(double alpha) {
+    char text[160];
+    std::snprintf(text, sizeof text, "o ângulo de ataque %g não é um número finito", alpha);
+    return set_fault(flow_err_free_stream, 0, nullptr, 0, text);
+}
+
+// The geometry of a solve with the trailing edge at file row te into s: renumbered nodes,
+// leading edge, chord, scaled frame, panels, the bisector point.
+void make_geometry(int te, double te_angle, lift_state &s) {
+    const int n = flow_node_count();
+    const auto un = static_cast<size_t>(n);
+    Real **p = flow_model.nodes->me;
+    s.n = n;
+    s.te_row = te;
+    s.te_angle = degrees(te_angle);
+    s.x.resize(un + 1);
+    s.y.resize(un + 1);
+    for (size_t k = 0; k <= un; k++) {
+        const int row = (te + static_cast<int>(k)) % n;
+        s.x[k] = p[row][0];
+        s.y[k] = p[row][1];
+    }
+    // The leading edge: the node farthest from the trailing edge, the first of equals.
+    size_t le = 0;
+    double far = -1.0;
+    for (size_t k = 1; k < un; k++) {
+        const double d = std::hypot(s.x[k] - s.x[0], s.y[k] - s.y[0]);
+        if (d > far) {
+            far = d;
+            le = k;
+        }
+    }
+    s.le_node = static_cast<int>(le);
+    s.le_row = (te + static_cast<int>(le)) % n;
+    s.chord = far;
+    s.quarter_x = s.x[le] + 0.25 * (s.x[0] - s.x[le]);
+    s.quarter_y = s.y[le] + 0.25 * (s.y[0] - s.y[le]);
+    int e = 0;
+    std::frexp(s.chord, &e);
+    s.origin_x = s.x[0];
+    s.origin_y = s.y[0];
+    s.scale = std::ldexp(1.0, -e);
+    s.sx.resize(un + 1);
+    s.sy.resize(un + 1);
+    for (size_t k = 0; k <= un; k++) {
+        s.sx[k] = (s.x[k] - s.origin_x) * s.scale;
+        s.sy[k] = (s.y[k] - s.origin_y) * s.scale;
+    }
+    // Along the chord line, from the leading edge.
+    const double cx = (s.x[0] - s.x[le]) / s.chord, cy = (s.y[0] - s.y[le]) / s.chord;
+    s.xc.resize(un + 1);
+    for (size_t k = 0; k <= un; k++)
+        s.xc[k] = ((s.x[k] - s.x[le]) * cx + (s.y[k] - s.y[le]) * cy) / s.chord;
+    s.tx.resize(un);
+    s.ty.resize(un);
+    s.len.resize(un);
+    s.mx.resize(un);
+    s.my.resize(un);
+    for (size_t k = 0; k < un; k++) {
+        const double dx = s.sx[k + 1] - s.sx[k], dy = s.sy[k + 1] - s.sy[k];
+        s.len[k] = std::sqrt(dx * dx + dy * dy);
+        s.tx[k] = dx / s.len[k];
+        s.ty[k] = dy / s.len[k];
+        s.mx[k] = 0.5 * (s.sx[k] + s.sx[k + 1]);
+        s.my[k] = 0.5 * (s.sy[k] + s.sy[k + 1]);
+    }
+    // The bisector: the first panel's direction turned clockwise by half the interior angle.
+    const double half = 0.5 * te_angle;
+    s.bis_x = s.tx[0] * std::cos(half) + s.ty[0] * std::sin(half);
+    s.bis_y = s.ty[0] * std::cos(half) - s.tx[0] * std::sin(half);
+    const double reach = 0.1 * std::min(s.len[0], s.len[un - 1]);
+    s.kutta_x = s.sx[0] + reach * s.bis_x;
+    s.kutta_y = s.sy[0] + reach * s.bis_y;
+    lift_make_tree(s);
+}
+
+// The solve of lift_solve once its trailing edge te (interior angle in degrees) is known.
+int solve_named(int te, double angle, bool named, double alpha) {
+    const int n = flow_node_count();
+    lift_state s;
+    s.te_named = named;
+    make_geometry(te, angle * (pi / 180.0), s);
+    solve_work w;
+    w.s = &s;
+    w.threads = n >= 64 ? pool_idle() : 1;
+    const auto un = static_cast<size_t>(n);
+    w.carried.resize(un + 1);
+    w.carried[0] = 0.5 * s.len[0];
+    w.carried[un] = 0.5 * s.len[un - 1];
+    for (size_t k = 1; k < un; k++) w.carried[k] = 0.5 * (s.len[k - 1] + s.len[k]);
+    if (int code = mes_guard(solve_system, &w); code != 0)
+        return set_fault(flow_err_solve, code, nullptr, 0,
+                         std::string(code == E_SING  ? "o sistema do modelo com sustentação é "
+                                                       "singular"
+                                     : code == E_MEM ? "memória insuficiente"
+                                                     : "falha na solução do sistema") +
+                             " (Meschach: " + mes_words(code) + ")");
+    s.g0.resize(un + 1);
+    s.g90.resize(un + 1);
+    for (size_t k = 0; k <= un; k++) {
+        s.g0[k] = w.x0->ve[k] / w.carried[k];
+        s.g90[k] = w.x90->ve[k] / w.carried[k];
+        if (!std::isfinite(s.g0[k]) || !std::isfinite(s.g90[k]))
+            return set_fault(flow_err_solve, 0, nullptr, 0,
+                             "o sistema do modelo com sustentação não tem solução finita");
+    }
+    s.psi0_0 = w.x0->ve[n + 1];
+    s.psi0_90 = w.x90->ve[n + 1];
+    lift_tree_poles(s, s.g0, s.tree0_re, s.tree0_im);
+    lift_tree_poles(s, s.g90, s.tree90_re, s.tree90_im);
+    set_flow(s, alpha);
+    lift_model = std::move(s);
+    return flow_ok;
+}
+
+} // namespace
+
+int lift_find_trailing_edge(int &row, double &angle) {
+    const int n = flow_node_count();
+    if (n == 0) return unsolved();
+    int best = -1;
+    double least = 2 * pi;
+    for (int k = 0; k < n; k++) {
+        const double b = interior_angle(k);
+        if (b < pi && b < least) {
+            least = b;
+            best = k;
+        }
+    }
+    if (best < 0)
+        return set_fault(lift_err_trailing_edge, 0, nullptr, 0,
+                         "o contorno não tem canto convexo que sirva de bordo de fuga; indique a "
+                         "linha do bordo de fuga (calverin-batch --te LINHA)");
+    if (degrees(least) > lift_te_max_angle) {
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "o contorno não tem bordo de fuga claro: o canto mais agudo, em \"row %d\", "
+                      "tem %.1f graus, e um bordo de fuga tem no máximo %g; indique a linha do "
+                      "bordo de fuga (calverin-batch --te LINHA)",
+                      best, degrees(least), lift_te_max_angle);
+        return set_fault(lift_err_trailing_edge, 0, nullptr, 0, text);
+    }
+    // Ties: the most downstream of the corners as sharp as the sharpest.
+    Real **p = flow_model.nodes->me;
+    int pick = -1;
+    for (int k = 0; k < n; k++) {
+        const double b = interior_angle(k);
+        if (b < pi && degrees(b - least) <= lift_te_tie && (pick < 0 || p[k][0] > p[pick][0]))
+            pick = k;
+    }
+    row = pick;
+    angle = degrees(interior_angle(pick));
+    return flow_ok;
+}
+
+void lift_fill(const lift_state &s, MAT *a, VEC *b0, VEC *b90, int threads) {
+    const int n = s.n;
+    fill_job job{&s, a};
+    pool_run(threads, (n + fill_rows - 1) / fill_rows, fill_rows_task, &job);
+    // The stream function of the free stream (cos a, sin a) is y cos a - x sin a.
+    for (int i = 0; i < n; i++) {
+        b0->ve[i] = -s.sy[static_cast<size_t>(i)];
+        b90->ve[i] = s.sx[static_cast<size_t>(i)];
+    }
+    // No velocity along the bisector at the point inside the trailing edge.
+    Real *row = a->me[n];
+    for (int k = 0; k <= n + 1; k++) row[k] = 0.0;
+    for (int k = 0; k < n; k++) {
+        const auto uk = static_cast<size_t>(k);
+        const lift_panel_terms<double> t =
+            lift_panel_at(s.sx[uk], s.sy[uk], s.sx[uk + 1], s.sy[uk + 1], s.kutta_x, s.kutta_y);
+        row[k] += t.ua * s.bis_x + t.va * s.bis_y;
+        row[k + 1] += t.ub * s.bis_x + t.vb * s.bis_y;
+    }
+    b0->ve[n] = -s.bis_x;
+    b90->ve[n] = -s.bis_y;
+    // Kutta: g_0 + g_N = 0.
+    row = a->me[n + 1];
+    for (int k = 0; k <= n + 1; k++) row[k] = 0.0;
+    row[0] = 1.0;
+    row[n] = 1.0;
+    b0->ve[n + 1] = 0.0;
+    b90->ve[n + 1] = 0.0;
+}
+
+int lift_solve(int te_row, double alpha) {
+    const int n = flow_node_count();
+    if (n == 0) return unsolved();
+    if (!std::isfinite(alpha)) return bad_alpha(alpha);
+    if (flow_signed_area() > 0)
+        return set_fault(flow_err_contour, 0, nullptr, 0,
+                         "os nós do contorno correm no sentido anti-horário, e o modelo com "
+                         "sustentação os pede no sentido horário");
+    int te = te_row;
+    double angle = 0;
+    if (te_row == lift_te_auto) {
+        if (int status = lift_find_trailing_edge(te, angle); status != flow_ok) return status;
+    } else if (te_row < 0 || te_row >= n) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "não há \"row %d\" para bordo de fuga: as linhas do contorno vão "
+                      "de 0 a %d",
+                      te_row, n - 1);
+        return set_fault(lift_err_trailing_edge, 0, nullptr, 0, text);
+    } else {
+        angle = degrees(interior_angle(te_row));
+    }
+    // The scratch and the new state are standard containers: running out of memory for them
+    // is reported as the factorisation's own shortage is.
+    try {
+        return solve_named(te, angle, te_row != lift_te_auto, alpha);
+    } catch (const std::bad_alloc &) {
+        return set_fault(flow_err_solve, 0, nullptr, 0, "memória insuficiente");
+    }
+}
+
+int lift_set_alpha(double alpha) {
+    if (lift_model.n == 0)
+        return set_fault(flow_err_unsolved, 0, nullptr, 0,
+                         "o ângulo de ataque foi dado antes da solução com sustentação");
+    if (!std::isfinite(alpha)) return bad_alpha(alpha);
+    set_flow(lift_model, alpha);
+    return flow_ok;
+}
+
+lift_forces lift_forces_at(const lift_state &s, double alpha) {
+    lift_forces f;
+    forces_of(s, alpha, f);
+    return f;
+}
+
+bool lift_current() {
+    const int n = flow_node_count();
+    if (lift_model.n == 0 || n != lift_model.n) return false;
+    Real **p = flow_model.nodes->me;
+    for (int k = 0; k < n; k++) {
+        const int row = (lift_model.te_row + k) % n;
+        const auto uk = static_cast<size_t>(k);
+        if (p[row][0] != lift_model.x[uk] || p[row][1] != lift_model.y[uk]) return false;
+    }
+    return true;
+}
+
+void lift_reset() {
+    lift_model = lift_state{};
+}
+
+void lift_to_wind(double alpha, double &x, double &y) {
+    double c, s;
+    turn_of(alpha, c, s);
+    const double xw = x * c + y * s;
+    y = y * c - x * s;
+    x = xw;
+}
+
+void lift_to_body(double alpha, double &x, double &y) {
+    double c, s;
+    turn_of(alpha, c, s);
+    const double xb = x * c - y * s;
+    y = x * s + y * c;
+    x = xb;
+}

@@ -1,0 +1,231 @@
+// lift_kernel.h -- one panel of the lifting model: the stream function and the velocity that
+// a vortex sheet of linear strength along a straight panel induces at a point, in closed form.
+//
+// Design note. The panel runs from A to B, of length L and unit tangent t; its sheet has the
+// strength g(s) = ga (1 - s / L) + gb s / L at the distance s from A, positive clockwise, so
+// that g is the jump of the tangential velocity from the right side of the panel to its left
+// side (the flow just left of a sheet with still fluid on its right runs along t at the speed
+// g). With w = (P - A) conj(t) = x + i y the point in the panel's own frame (x along t, y along
+// the left normal i t), the sheet's complex potential is
+//     F(w) = (i / 2 pi) Int_0^L g(s) ln(w - s) ds,
+// hence the stream function psi = Im F = (1 / 2 pi) Int g(s) ln|w - s| ds and the conjugate
+// velocity u - i v = dF/dw = (i / 2 pi) Int g(s) / (w - s) ds (in the panel's frame). With
+// r1 = |P - A|, r2 = |P - B| and the angle d = arg(w) - arg(w - L) under which the point sees
+// the panel (in (-pi, pi], of the sign of -y), the integrals are
+//     Int_0^L ln|w - s| ds   = x ln r1 - (x - L) ln r2 - y d - L
+//     Int_0^L s ln|w - s| ds = (x^2 - y^2) ln r1 / 2 + (L^2 - x^2 + y^2) ln r2 / 2
+//                              - x y d - L^2 / 4 - x L / 2
+//     K0 = Int_0^L ds / (w - s)   = ln(r1 / r2) + i d
+//     K1 = Int_0^L s ds / (w - s) = w K0 - L.
+// At an end of the panel (r = 0) every ln r stands in a product that tends to zero (u ln u ->
+// 0), so ln 0 is taken as 0 there: the stream function of a node on its own panels is finite.
+// The velocity is singular only at the ends and on the sheet itself.
+//
+// Far from the panel the closed form loses digits (its terms grow as the square of the
+// distance and cancel to the panel's small influence), and the series about the midpoint M
+// takes over. With s' = s - L / 2 in [-h, h], h = L / 2, d = P - M and g = gm + gd s' / h
+// (gm the mean of the end strengths, gd half their difference), the moments of the sheet are
+//     m_j = Int g s'^j ds' = 2 gm h^(j+1) / (j + 1) (j even),  2 gd h^(j+1) / (j + 2) (j odd),
+// and, since ln(w - s) = ln(d conj(t) - s') and 1 / (P - Q) = sum of t^j s'^j / d^(j+1),
+//     psi   = (1 / 2 pi) Re(m_0 ln(d conj t) - sum_j>=1 m_j (t / d)^j / j)
+//     u - i v = (i / 2 pi) sum_j>=0 m_j t^j / d^(j+1).
+// Beyond lift_far_reach panel lengths (h / |d| below 1 / 20), lift_far_terms terms of either
+// series are within rounding of the exact integrals (measured against quadrature in extended
+// precision: 4e-15 of the panel's own velocity from 10 lengths on, where the closed form itself
+// is off by 4e-14, 1e-12 at 100 lengths and 4e-8 at 10 000); farther away fewer terms are
+// (lift_far_count), the first term left out staying below 1e-16 of the first.
+//
+// Every other form of the model's influence (the system's fill, the velocity field) is
+// derived from these functions and tested against them; they are templates so that the
+// tests can evaluate them in extended precision.
+#pragma once
+
+#include <cmath>
+
+// 2 pi to full precision.
+constexpr double lift_two_pi = 6.283185307179586476925286766559;
+
+// The series' terms, and the distance from a panel's midpoint, in panel lengths, beyond which
+// they stand for the closed form.
+constexpr int lift_far_terms = 12;
+constexpr double lift_far_reach = 10.0;
+
+// The induced flow of one panel at one point, per unit strength at either end.
+template <class T> struct lift_panel_terms {
+    T psi_a, psi_b; // stream function for ga = 1, gb = 0 and for ga = 0, gb = 1
+    T ua, va;       // velocity (global frame) for ga = 1, gb = 0
+    T ub, vb;       // velocity (global frame) for ga = 0, gb = 1
+};
+
+// lift_log_radius: ln r from r^2, and 0 for r = 0 (the limit of every product it stands in).
+template <class T> T lift_log_radius(T r2) {
+    return r2 > 0 ? T(0.5) * std::log(r2) : T(0);
+}
+
+// lift_seen_angle: the angle d = arg(P - A) - arg(P - B) under which P sees the panel A B,
+// in (-pi, pi], from ra = P - A and rb = P - B: negative when P lies left of the panel
+// (towards its left normal). 0 at either end (atan2(0, 0)), where it is multiplied by zero.
+template <class T> T lift_seen_angle(T rax, T ray, T rbx, T rby) {
+    return std::atan2(rbx * ray - rby * rax, rax * rbx + ray * rby);
+}
+
+// lift_panel_psi: the stream function per unit end strength at the point (x, y) of the
+// panel's frame (x from A along the panel, y along its left normal), of a panel of length
+// len, given lr1 = ln r1 and lr2 = ln r2 (lift_log_radius) and the seen angle d. Fills psi_a
+// and psi_b; nothing else.
+template <class T> void lift_panel_psi(T x, T y, T len, T lr1, T lr2, T d, T &psi_a, T &psi_b) {
+    const T i0 = x * lr1 - (x - len) * lr2 - y * d - len;
+    const T i1 = T(0.5) * ((x - y) * (x + y)) * lr1 +
+                 T(0.5) * ((len - x) * (len + x) + y * y) * lr2 - x * y * d - T(0.25) * len * len -
+                 T(0.5) * x * len;
+    psi_b = i1 / (T(lift_two_pi) * len);
+    psi_a = i0 / T(lift_two_pi) - psi_b;
+}
+
+// lift_panel_velocity: the velocity per unit end strength at the point (x, y) of the panel's
+// frame, in that frame (u along the panel, v along its left normal); arguments as for
+// lift_panel_psi. Fills ua, va, ub, vb.
+template <class T>
+void lift_panel_velocity(T x, T y, T len, T lr1, T lr2, T d, T &ua, T &va, T &ub, T &vb) {
+    const T kr = lr1 - lr2, ki = d;             // K0
+    const T qr = (x * kr - y * ki - len) / len; // K1 / L
+    const T qi = (x * ki + y * kr) / len;
+    // u - i v = (i / 2 pi) K, so u = -Im K / 2 pi and v = -Re K / 2 pi.
+    ua = -(ki - qi) / T(lift_two_pi);
+    va = -(kr - qr) / T(lift_two_pi);
+    ub = -qi / T(lift_two_pi);
+    vb = -qr / T(lift_two_pi);
+}
+
+// lift_panel_at: the whole influence of the panel A B at the point P, in the global frame:
+// the plain form every fast one is held to. The panel must have a length.
+template <class T> lift_panel_terms<T> lift_panel_at(T ax, T ay, T bx, T by, T px, T py) {
+    const T dx = bx - ax, dy = by - ay;
+    const T len = std::sqrt(dx * dx + dy * dy);
+    const T tx = dx / len, ty = dy / len;
+    const T rax = px - ax, ray = py - ay, rbx = px - bx, rby = py - by;
+    const T x = rax * tx + ray * ty, y = ray * tx - rax * ty;
+    const T lr1 = lift_log_radius(rax * rax + ray * ray);
+    const T lr2 = lift_log_radius(rbx * rbx + rby * rby);
+    const T d = lift_seen_angle(rax, ray, rbx, rby);
+    lift_panel_terms<T> t;
+    lift_panel_psi(x, y, len, lr1, lr2, d, t.psi_a, t.psi_b);
+    T ua, va, ub, vb;
+    lift_panel_velocity(x, y, len, lr1, lr2, d, ua, va, ub, vb);
+    t.ua = ua * tx - va * ty;
+    t.va = ua * ty + va * tx;
+    t.ub = ub * tx - vb * ty;
+    t.vb = ub * ty + vb * tx;
+    return t;
+}
+
+// lift_far_count: how many terms of the series the point needs, from q2 = (h / |d|)^2: 12
+// within 40 panel lengths, 8 within 250, 6 beyond; always even.
+template <class T> int lift_far_count(T q2) {
+    return q2 > T(1.5625e-4) ? lift_far_terms : q2 > T(4e-6) ? 8 : 6;
+}
+
+// lift_panel_psi_far: the stream function per unit end strength at d = P - M (M the midpoint)
+// of the panel of unit tangent (tx, ty) and length len, by the series about M: for points
+// beyond lift_far_reach lengths. Fills psi_a and psi_b.
+template <class T> void lift_panel_psi_far(T dx, T dy, T tx, T ty, T len, T &psi_a, T &psi_b) {
+    // Weights 1 / (j (j + 2)) of odd j = 2m + 1 and 1 / (j (j + 1)) of even j = 2m + 2.
+    static constexpr double odd_weight[lift_far_terms / 2] = {1.0 / 3,  1.0 / 15, 1.0 / 35,
+                                                              1.0 / 63, 1.0 / 99, 1.0 / 143};
+    static constexpr double even_weight[lift_far_terms / 2] = {1.0 / 6,  1.0 / 20,  1.0 / 42,
+                                                               1.0 / 72, 1.0 / 110, 1.0 / 156};
+    const T d2 = dx * dx + dy * dy, h = T(0.5) * len;
+    // q = h t / d = h t conj(d) / |d|^2, and z = q^2.
+    const T qr = h * (tx * dx + ty * dy) / d2, qi = h * (ty * dx - tx * dy) / d2;
+    const T zr = qr * qr - qi * qi, zi = T(2) * qr * qi;
+    const int pairs = lift_far_count(qr * qr + qi * qi) / 2;
+    // By Horner's rule in z: odd = Re(q sum_m w_m z^m), even = Re(z sum_m w_m z^m).
+    T or_ = T(odd_weight[pairs - 1]), oi = 0, er = T(even_weight[pairs - 1]), ei = 0;
+    for (int m = pairs - 1; m-- > 0;) {
+        T nr = or_ * zr - oi * zi + T(odd_weight[m]);
+        oi = or_ * zi + oi * zr;
+        or_ = nr;
+        nr = er * zr - ei * zi + T(even_weight[m]);
+        ei = er * zi + ei * zr;
+        er = nr;
+    }
+    const T odd = or_ * qr - oi * qi, even = er * zr - ei * zi;
+    // Per unit gm: 2 h (ln|d| - even); per unit gd: -2 h odd; ga = gm - gd, gb = gm + gd.
+    const T mean = T(2) * h * (lift_log_radius(d2) - even), half = T(-2) * h * odd;
+    psi_a = T(0.5) * (mean - half) / T(lift_two_pi);
+    psi_b = T(0.5) * (mean + half) / T(lift_two_pi);
+}
+
+// lift_panel_poles: the coefficients a_j = (i / 2 pi) m_j t^j, j < count, of the velocity's
+// series u - i v = sum of a_j / d^(j+1) about the midpoint, for the end strengths ga, gb of the
+// panel of unit tangent (tx, ty) and length len, into re[j] and im[j].
+template <class T> void lift_panel_poles(T ga, T gb, T tx, T ty, T len, int count, T *re, T *im) {
+    const T gm = T(0.5) * (ga + gb), gd = T(0.5) * (gb - ga), h = T(0.5) * len;
+    T tr = 1, ti = 0, hp = h; // t^j, h^(j+1)
+    for (int j = 0; j < count; j++) {
+        const T m = j % 2 == 0 ? T(2) * gm * hp / T(j + 1) : T(2) * gd * hp / T(j + 2);
+        re[j] = -ti * m / T(lift_two_pi);
+        im[j] = tr * m / T(lift_two_pi);
+        const T nr = tr * tx - ti * ty;
+        ti = tr * ty + ti * tx;
+        tr = nr;
+        hp *= h;
+    }
+}
+
+// lift_pole_sum: the velocity at d = P - C of the series sum of a_j / d^(j+1), j < count (even),
+// about the centre C with the coefficients re, im; adds it to u and v. With q = 1 / d and
+// z = q^2 the sum is q (E(z) + q O(z)), E and O the series of the even and the odd
+// coefficients, each by Horner's rule.
+template <class T> void lift_pole_sum(const T *re, const T *im, int count, T dx, T dy, T &u, T &v) {
+    const T d2 = dx * dx + dy * dy;
+    const T qr = dx / d2, qi = -dy / d2;
+    const T zr = qr * qr - qi * qi, zi = T(2) * qr * qi;
+    T er = re[count - 2], ei = im[count - 2], or_ = re[count - 1], oi = im[count - 1];
+    for (int j = count - 2; j > 0; j -= 2) {
+        T nr = er * zr - ei * zi + re[j - 2];
+        ei = er * zi + ei * zr + im[j - 2];
+        er = nr;
+        nr = or_ * zr - oi * zi + re[j - 1];
+        oi = or_ * zi + oi * zr + im[j - 1];
+        or_ = nr;
+    }
+    // c = E + q O, then u - i v = c q.
+    const T cr = er + (or_ * qr - oi * qi), ci = ei + (or_ * qi + oi * qr);
+    u += cr * qr - ci * qi;
+    v -= cr * qi + ci * qr;
+}
+
+// lift_pole_velocity: the velocity at d = P - M of a panel's series (lift_panel_poles, of a
+// panel of length len), with as many terms as lift_far_count asks; adds it to u and v.
+template <class T>
+void lift_pole_velocity(const T *re, const T *im, T len, T dx, T dy, T &u, T &v) {
+    lift_pole_sum(re, im, lift_far_count(T(0.25) * len * len / (dx * dx + dy * dy)), dx, dy, u, v);
+}
+
+// lift_shift_poles: the series of count coefficients re, im about a centre C1 taken about C2,
+// e = C1 - C2: 1 / (w - e)^(k+1) = sum over m >= k of binom(m, k) e^(m-k) / w^(m+1), w = P - C2,
+// so b_m = sum over k <= m of binom(m, k) e^(m-k) a_k; adds b_m, m < count, to out_re, out_im.
+// The first count coefficients are those of the exact series: no truncation but the one of the
+// input. binom holds binom(m, k) at [m * count + k].
+template <class T>
+void lift_shift_poles(const T *re, const T *im, int count, T ex, T ey, const T *binom, T *out_re,
+                      T *out_im) {
+    T pr[64], pi[64]; // e^j, count <= 64
+    pr[0] = 1;
+    pi[0] = 0;
+    for (int j = 1; j < count; j++) {
+        pr[j] = pr[j - 1] * ex - pi[j - 1] * ey;
+        pi[j] = pr[j - 1] * ey + pi[j - 1] * ex;
+    }
+    for (int m = 0; m < count; m++) {
+        T sr = 0, si = 0;
+        for (int k = 0; k <= m; k++) {
+            const T c = binom[m * count + k], er = pr[m - k], ei = pi[m - k];
+            sr += c * (er * re[k] - ei * im[k]);
+            si += c * (er * im[k] + ei * re[k]);
+        }
+        out_re[m] += sr;
+        out_im[m] += si;
+    }
+}

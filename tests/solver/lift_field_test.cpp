@@ -1,0 +1,466 @@
+// lift_field_test.cpp -- one panel's closed form against quadrature in extended precision; the
+// system's fill against it; the velocity field against the closed-form sum in extended
+// precision near and far, against the exact flow past a Joukowski section, and across threads.
+#include "lift_exact.h"
+#include "solver/lift.h"
+#include "solver/lift_kernel.h"
+#include "solver/pool.h"
+#include "solver_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ld = long double;
+using lcplx = std::complex<long double>;
+
+constexpr ld ld_pi = 3.141592653589793238462643383279502884L;
+
+// Gauss-Legendre nodes and weights on [-1, 1], in long double.
+struct gauss_rule {
+    std::vector<ld> x, w;
+    explicit gauss_rule(int n) {
+        for (int i = 0; i < n; i++) {
+            ld z = std::cos(ld_pi * (i + 0.75L) / (n + 0.5L)), dp = 0;
+            for (int it = 0; it < 100; it++) {
+                ld p0 = 1, p1 = z;
+                for (int k = 2; k <= n; k++) {
+                    const ld p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
+                    p0 = p1;
+                    p1 = p2;
+                }
+                dp = n * (z * p1 - p0) / (z * z - 1);
+                const ld dz = p1 / dp;
+                z -= dz;
+                if (std::fabs(dz) < 1e-20L) break;
+            }
+            x.push_back(z);
+            w.push_back(2 / ((1 - z * z) * dp * dp));
+        }
+    }
+};
+
+// The stream function and the velocity of the panel A B with end strengths ga, gb at P, by
+// quadrature of psi = (1 / 2 pi) Int g ln|P - Q| ds and u - i v = (i / 2 pi) Int g / (P - Q) ds.
+struct panel_flow {
+    ld psi, u, v;
+};
+panel_flow quadrature(const gauss_rule &rule, ld ax, ld ay, ld bx, ld by, ld ga, ld gb, ld px,
+                      ld py) {
+    const ld len = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+    ld psi = 0;
+    lcplx w = 0;
+    for (size_t k = 0; k < rule.x.size(); k++) {
+        const ld f = (rule.x[k] + 1) / 2;
+        const ld g = ga + (gb - ga) * f;
+        const lcplx d(px - (ax + (bx - ax) * f), py - (ay + (by - ay) * f));
+        psi += rule.w[k] * g * std::log(std::abs(d));
+        w += rule.w[k] * g / d;
+    }
+    psi *= len / 2 / (2 * ld_pi);
+    w *= lcplx(0, 1) * (len / 2) / (2 * ld_pi);
+    return {psi, w.real(), -w.imag()};
+}
+
+// The closed form of lift_kernel.h in long double, for end strengths ga, gb.
+panel_flow closed_form(ld ax, ld ay, ld bx, ld by, ld ga, ld gb, ld px, ld py) {
+    const lift_panel_terms<ld> t = lift_panel_at(ax, ay, bx, by, px, py);
+    return {ga * t.psi_a + gb * t.psi_b, ga * t.ua + gb * t.ub, ga * t.va + gb * t.vb};
+}
+
+// The closed form, in double, at points from a tenth of a panel length to a hundred of them:
+// within rounding of the quadrature in long double.
+TEST(lift_kernel, closed_form_matches_quadrature_in_extended_precision) {
+    const gauss_rule rule(96);
+    std::mt19937_64 random(19);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int trial = 0; trial < 2000; trial++) {
+        const double angle = 2 * exact_pi * unit(random), len = 0.001 + 0.1 * unit(random);
+        const double ax = unit(random) - 0.5, ay = unit(random) - 0.5;
+        const double bx = ax + len * std::cos(angle), by = ay + len * std::sin(angle);
+        // A point at 0.6 to 100 lengths from the midpoint, off the panel's own line.
+        const double dist = len * (0.6 + 100 * unit(random) * unit(random));
+        const double dir = 2 * exact_pi * unit(random);
+        const double px = 0.5 * (ax + bx) + dist * std::cos(dir);
+        const double py = 0.5 * (ay + by) + dist * std::sin(dir);
+        const double ga = unit(random) - 0.5, gb = unit(random) - 0.5;
+        const panel_flow q = quadrature(rule, ax, ay, bx, by, ga, gb, px, py);
+        const lift_panel_terms<double> t = lift_panel_at(ax, ay, bx, by, px, py);
+        // The closed form's rounding grows as the square of the distance in panel lengths.
+        const double far = dist / len, g = std::fabs(ga) + std::fabs(gb);
+        const double grows = 2e-16 * (10 + far * far);
+        ASSERT_NEAR(ga * t.psi_a + gb * t.psi_b, static_cast<double>(q.psi),
+                    grows * g * len * (1 + std::fabs(std::log(dist))))
+            << trial;
+        ASSERT_NEAR(ga * t.ua + gb * t.ub, static_cast<double>(q.u), grows * g * len / dist)
+            << trial;
+        ASSERT_NEAR(ga * t.va + gb * t.vb, static_cast<double>(q.v), grows * g * len / dist)
+            << trial;
+    }
+}
+
+// A node on its own panel: the stream function's finite limits, (1 / 2 pi) Int (1 - s / L) ln s
+// ds = (L ln L / 2 - 3 L / 4) / 2 pi and Int (s / L) ln s ds = (L ln L / 2 - L / 4) / 2 pi at
+// A, the same crossed at B; and the values just beside an end tend to them.
+TEST(lift_kernel, stream_function_at_the_ends_of_the_panel) {
+    const double len = 0.3, ln = std::log(len), two_pi = 2 * exact_pi;
+    const double near_a = (0.5 * len * ln - 0.75 * len) / two_pi;
+    const double far_a = (0.5 * len * ln - 0.25 * len) / two_pi;
+    // The panel from (0.1, 0.2) along (0.6, 0.8).
+    const double ax = 0.1, ay = 0.2, bx = ax + 0.6 * len, by = ay + 0.8 * len;
+    const lift_panel_terms<double> at_a = lift_panel_at(ax, ay, bx, by, ax, ay);
+    EXPECT_NEAR(at_a.psi_a, near_a, 1e-16);
+    EXPECT_NEAR(at_a.psi_b, far_a, 1e-16);
+    const lift_panel_terms<double> at_b = lift_panel_at(ax, ay, bx, by, bx, by);
+    EXPECT_NEAR(at_b.psi_b, near_a, 1e-16);
+    EXPECT_NEAR(at_b.psi_a, far_a, 1e-16);
+    for (double eps : {1e-4, 1e-8}) {
+        const lift_panel_terms<double> beside = lift_panel_at(ax, ay, bx, by, ax - eps, ay + eps);
+        EXPECT_NEAR(beside.psi_a, near_a, 10 * eps * std::fabs(std::log(eps)));
+        EXPECT_NEAR(beside.psi_b, far_a, 10 * eps);
+    }
+}
+
+// u = d psi / dy and v = -d psi / dx, by central differences in long double.
+TEST(lift_kernel, velocity_is_the_curl_of_the_stream_function) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const ld ax = 0.2L, ay = -0.1L, bx = 0.5L, by = 0.3L;
+    for (int trial = 0; trial < 200; trial++) {
+        const ld px = 0.35L + unit(random), py = 0.1L + unit(random), h = 1e-6L;
+        // Not within a tenth of the panel, where the differences would need a finer step.
+        const ld f =
+            std::clamp(((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / 0.25L, 0.0L, 1.0L);
+        if (std::hypot(px - ax - f * (bx - ax), py - ay - f * (by - ay)) < 0.1L) continue;
+        const lift_panel_terms<ld> t = lift_panel_at(ax, ay, bx, by, px, py);
+        const auto psi = [&](ld x, ld y, bool b) {
+            const lift_panel_terms<ld> s = lift_panel_at(ax, ay, bx, by, x, y);
+            return b ? s.psi_b : s.psi_a;
+        };
+        for (bool b : {false, true}) {
+            const ld u = (psi(px, py + h, b) - psi(px, py - h, b)) / (2 * h);
+            const ld v = -(psi(px + h, py, b) - psi(px - h, py, b)) / (2 * h);
+            EXPECT_NEAR(static_cast<double>(b ? t.ub : t.ua), static_cast<double>(u), 1e-9);
+            EXPECT_NEAR(static_cast<double>(b ? t.vb : t.va), static_cast<double>(v), 1e-9);
+        }
+    }
+}
+
+// The series about the midpoint beyond lift_far_reach panel lengths, for the stream function
+// and the velocity, against quadrature in long double (exact there): within rounding, out to
+// where the closed form in double has lost most of its digits.
+TEST(lift_kernel, far_series_match_quadrature_in_extended_precision) {
+    const gauss_rule rule(24);
+    std::mt19937_64 random(23);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    double worst_psi = 0, worst_vel = 0;
+    for (int trial = 0; trial < 4000; trial++) {
+        const double angle = 2 * exact_pi * unit(random), len = 0.0001 + 0.01 * unit(random);
+        const double ax = unit(random) - 0.5, ay = unit(random) - 0.5;
+        const double tx = std::cos(angle), ty = std::sin(angle);
+        const double bx = ax + len * tx, by = ay + len * ty;
+        const double mx = 0.5 * (ax + bx), my = 0.5 * (ay + by);
+        // From lift_far_reach to 10^4 lengths.
+        const double dist = len * lift_far_reach * std::pow(1000.0, unit(random));
+        const double dir = 2 * exact_pi * unit(random);
+        const double dx = dist * std::cos(dir), dy = dist * std::sin(dir);
+        const double ga = unit(random) - 0.5, gb = unit(random) - 0.5;
+        // The panel as the series sees it: tangent and length from its ends.
+        const double len_ab = std::hypot(bx - ax, by - ay);
+        const double tx_ab = (bx - ax) / len_ab, ty_ab = (by - ay) / len_ab;
+        const panel_flow exact = quadrature(rule, ax, ay, bx, by, ga, gb, mx + ld(dx), my + ld(dy));
+        double pa, pb;
+        lift_panel_psi_far(dx, dy, tx_ab, ty_ab, len_ab, pa, pb);
+        double re[lift_far_terms], im[lift_far_terms], u = 0, v = 0;
+        lift_panel_poles(ga, gb, tx_ab, ty_ab, len_ab, lift_far_terms, re, im);
+        lift_pole_velocity(re, im, len_ab, dx, dy, u, v);
+        // Errors in units of the panel's own stream function and velocity.
+        const double g = std::fabs(ga) + std::fabs(gb);
+        const double psi_unit = g * len * (1 + std::fabs(std::log(dist)));
+        const double vel_unit = g * len / dist;
+        worst_psi = std::fmax(
+            worst_psi, std::fabs(ga * pa + gb * pb - static_cast<double>(exact.psi)) / psi_unit);
+        worst_vel = std::fmax(worst_vel, std::hypot(u - static_cast<double>(exact.u),
+                                                    v - static_cast<double>(exact.v)) /
+                                             vel_unit);
+    }
+    // A few roundings.
+    EXPECT_LT(worst_psi, 4e-15);
+    EXPECT_LT(worst_vel, 4e-15);
+}
+
+class lift_field_test : public solver_test {
+  protected:
+    void TearDown() override {
+        lift_reset();
+        solver_test::TearDown();
+    }
+    void solve_section(const exact_section &s, int n, double alpha) {
+        ASSERT_EQ(load_contour(write_file("c.mt", section_contour_text(s, n, 0)).c_str()), flow_ok);
+        ASSERT_EQ(lift_solve(lift_te_auto, alpha), flow_ok) << flow_fault_text(flow_last_fault());
+    }
+    // The velocity of lift_model at (x, y) of the contour's axes, in long double: the closed
+    // form of every panel, or for panels more than 20 lengths away, where the closed form
+    // loses digits, 24-point Gauss-Legendre quadrature, exact there to long double.
+    lcplx reference(double x, double y) const {
+        static const gauss_rule rule(24);
+        const lift_state &s = lift_model;
+        const ld px = (ld(x) - s.origin_x) * s.scale, py = (ld(y) - s.origin_y) * s.scale;
+        ld u = 0, v = 0;
+        for (size_t k = 0; k < static_cast<size_t>(s.n); k++) {
+            const ld ax = s.sx[k], ay = s.sy[k], bx = s.sx[k + 1], by = s.sy[k + 1];
+            const ld mx = (ax + bx) / 2, my = (ay + by) / 2;
+            const ld d = std::hypot(px - mx, py - my);
+            const panel_flow f = d > 20 * ld(s.len[k])
+                                     ? quadrature(rule, ax, ay, bx, by, s.g[k], s.g[k + 1], px, py)
+                                     : closed_form(ax, ay, bx, by, s.g[k], s.g[k + 1], px, py);
+            u += f.u;
+            v += f.v;
+        }
+        return {u, v}; // without the free stream
+    }
+};
+
+// The field, closed form near a panel and multipole beyond, against the sum in long double:
+// near the surface, across the picture, and far away, where what the panels add is small.
+TEST_F(lift_field_test, matches_the_closed_form_sum_in_extended_precision) {
+    solve_section(karman_trefftz_section(), 400, 6.0);
+    const lift_state &s = lift_model;
+    std::vector<double> xs, ys;
+    // Beside the surface: off the middle of panels by a tenth to five of their lengths.
+    for (size_t k = 3; k < 400; k += 23) {
+        for (double off : {0.1, 1.0, 5.0}) {
+            const double nx = -(s.y[k + 1] - s.y[k]), ny = s.x[k + 1] - s.x[k];
+            xs.push_back(0.5 * (s.x[k] + s.x[k + 1]) + off * nx);
+            ys.push_back(0.5 * (s.y[k] + s.y[k + 1]) + off * ny);
+        }
+    }
+    // Across a picture's window and beyond it: 0.1 to 10^6 chords.
+    for (double r : {10.0, 50.0, 150.0, 1e3, 1e5, 1e8}) {
+        for (double a : {0.3, 2.0, 4.0}) {
+            xs.push_back(r * std::cos(a));
+            ys.push_back(r * std::sin(a));
+        }
+    }
+    std::vector<double> us(xs.size()), vs(xs.size());
+    lift_field(s, lift_frame_body, static_cast<int>(xs.size()), xs.data(), ys.data(), us.data(),
+               vs.data());
+    for (size_t i = 0; i < xs.size(); i++) {
+        SCOPED_TRACE(testing::Message() << "at (" << xs[i] << ", " << ys[i] << ")");
+        const lcplx ref = reference(xs[i], ys[i]);
+        const double du = us[i] - s.stream_x, dv = vs[i] - s.stream_y;
+        // The panels' part: to 1e-13 of the free stream, and far away, where it is small,
+        // to 1e-9 of itself (the free stream's own rounding in u - 1 is 1e-16).
+        const double size = static_cast<double>(std::abs(ref));
+        const double tolerance = std::fmax(std::fmin(1e-13, 1e-9 * size), 2.3e-16);
+        EXPECT_NEAR(du, static_cast<double>(ref.real()), tolerance);
+        EXPECT_NEAR(dv, static_cast<double>(ref.imag()), tolerance);
+    }
+}
+
+// The tree's series of groups of panels against the plain sum panel after panel, over a
+// picture's window and beyond it, at points that reach into every level of the tree.
+TEST_F(lift_field_test, tree_matches_the_plain_sum_of_the_panels) {
+    for (int n : {9, 100, 1000}) {
+        SCOPED_TRACE(n);
+        solve_section(joukowski_section(), n, 7.0);
+        std::mt19937_64 random(static_cast<unsigned>(n));
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::vector<double> x, y;
+        for (int i = 0; i < 4000; i++) {
+            // Log-uniform in distance from the section's middle, 0.5 to 10^4 units.
+            const double r = 0.5 * std::pow(2e4, 0.5 * (unit(random) + 1));
+            const double a = exact_pi * unit(random);
+            x.push_back(r * std::cos(a));
+            y.push_back(r * std::sin(a));
+        }
+        const auto count = static_cast<int>(x.size());
+        // At the angle of the solve, and at another one set afterwards from the two solutions.
+        for (double alpha : {7.0, -3.0}) {
+            SCOPED_TRACE(alpha);
+            ASSERT_EQ(lift_set_alpha(alpha), flow_ok);
+            std::vector<double> u(x.size()), v(x.size()), pu(x.size()), pv(x.size());
+            lift_field(lift_model, lift_frame_body, count, x.data(), y.data(), u.data(), v.data());
+            lift_field_panels(lift_model, lift_frame_body, count, x.data(), y.data(), pu.data(),
+                              pv.data());
+            double worst = 0;
+            for (size_t i = 0; i < x.size(); i++)
+                worst = std::fmax(worst, std::hypot(u[i] - pu[i], v[i] - pv[i]));
+            EXPECT_LT(worst, 5e-15); // a few roundings of velocities near 1
+        }
+    }
+}
+
+// Far away the body is a vortex of its circulation: u - i v = i gamma / (2 pi z), clockwise.
+TEST_F(lift_field_test, far_field_is_the_vortex_of_the_circulation) {
+    solve_section(karman_trefftz_section(), 200, 8.0);
+    for (double a : {0.0, 1.0, 2.5, 4.0}) {
+        const cplx z = std::polar(1e6, a); // 10^4 chords
+        double u, v;
+        ASSERT_EQ(lift_velocity(z.real(), z.imag(), u, v), flow_ok);
+        const cplx vortex = std::conj(cplx(0.0, lift_model.forces.gamma) / (2 * exact_pi * z));
+        const cplx got(u - lift_model.stream_x, v - lift_model.stream_y);
+        EXPECT_LT(std::abs(got - vortex), 1e-3 * std::abs(vortex));
+    }
+}
+
+// Inside the body the fluid is still, to the order of the method.
+TEST_F(lift_field_test, still_inside_the_body) {
+    double last = 0;
+    for (int n : {100, 200, 400}) {
+        SCOPED_TRACE(n);
+        solve_section(karman_trefftz_section(), n, 6.0);
+        const lift_state &s = lift_model;
+        double worst = 0;
+        // Midway between the surfaces, from 10 to 90 per cent of the chord.
+        for (int k = n / 20; k < n / 2 - n / 20; k += n / 20) {
+            const auto up = static_cast<size_t>(n - k), low = static_cast<size_t>(k);
+            double u, v;
+            ASSERT_EQ(lift_velocity(0.5 * (s.x[up] + s.x[low]), 0.5 * (s.y[up] + s.y[low]), u, v),
+                      flow_ok);
+            worst = std::fmax(worst, std::hypot(u, v));
+        }
+        EXPECT_LT(worst, 40.0 / (n * n));
+        if (last > 0) {
+            EXPECT_GT(last / worst, 3.0);
+        }
+        last = worst;
+    }
+}
+
+// Off the body the field converges at second order to the exact flow past the Joukowski
+// section, at points fixed in the map's plane, a fifth of the radius off the circle.
+TEST_F(lift_field_test, converges_to_the_exact_flow_off_the_body) {
+    const exact_section s = joukowski_section();
+    const double alpha = 5.0 * exact_pi / 180.0;
+    double last = 0;
+    for (int n : {100, 200, 400}) {
+        SCOPED_TRACE(n);
+        solve_section(s, n, 5.0);
+        double worst = 0;
+        for (int j = 0; j < 24; j++) {
+            const cplx zeta = s.mu + std::polar(1.2 * s.radius(), s.te_arg() + 0.1 + 0.26 * j);
+            const cplx z = s.scale * section_map(s, zeta);
+            const cplx exact = std::conj(circle_flow(s, alpha, zeta) / section_map_slope(s, zeta));
+            double u, v;
+            ASSERT_EQ(lift_velocity(z.real(), z.imag(), u, v), flow_ok);
+            worst = std::fmax(worst, std::abs(cplx(u, v) - exact));
+        }
+        if (last > 0) {
+            EXPECT_GT(last / worst, 3.5);
+        }
+        last = worst;
+    }
+    EXPECT_LT(last, 2e-4);
+}
+
+// The wind frame is the body frame turned: the same flow, the stream along +x.
+TEST_F(lift_field_test, wind_frame_turns_points_and_velocities) {
+    solve_section(karman_trefftz_section(), 200, 12.0);
+    const double xw[] = {-80.0, 0.0, 30.0, 1e7}, yw[] = {20.0, 15.0, -12.0, 3.0};
+    double uw[4], vw[4];
+    lift_field(lift_model, lift_frame_wind, 4, xw, yw, uw, vw);
+    const double turn = 12.0 * exact_pi / 180.0;
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        const double xb = xw[i] * std::cos(turn) - yw[i] * std::sin(turn);
+        const double yb = xw[i] * std::sin(turn) + yw[i] * std::cos(turn);
+        double ub, vb;
+        ASSERT_EQ(lift_velocity(xb, yb, ub, vb), flow_ok);
+        EXPECT_NEAR(uw[i], ub * std::cos(turn) + vb * std::sin(turn), 1e-14);
+        EXPECT_NEAR(vw[i], vb * std::cos(turn) - ub * std::sin(turn), 1e-14);
+    }
+    // Far away the stream runs along x, less the vortex's gamma / (2 pi r), 1.2e-6 here.
+    EXPECT_NEAR(uw[3], 1.0, 2e-6);
+    EXPECT_NEAR(vw[3], 0.0, 2e-6);
+}
+
+// Threads calling the field at once on one solution get what one thread gets, bit for bit.
+TEST_F(lift_field_test, threads_share_one_solution) {
+    solve_section(joukowski_section(), 300, 3.0);
+    constexpr int count = 500, threads = 8;
+    std::vector<double> x(count), y(count);
+    for (int i = 0; i < count; i++) {
+        x[i] = -150.0 + 0.6 * i;
+        y[i] = 2.0 + 0.05 * i;
+    }
+    std::vector<double> u(count), v(count);
+    lift_field(lift_model, lift_frame_wind, count, x.data(), y.data(), u.data(), v.data());
+    std::vector<std::vector<double>> tu(threads, std::vector<double>(count));
+    std::vector<std::vector<double>> tv(threads, std::vector<double>(count));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; t++)
+        pool.emplace_back([&, t] {
+            lift_field(lift_model, lift_frame_wind, count, x.data(), y.data(),
+                       tu[static_cast<size_t>(t)].data(), tv[static_cast<size_t>(t)].data());
+        });
+    for (std::thread &t : pool) t.join();
+    for (int t = 0; t < threads; t++) {
+        EXPECT_EQ(tu[static_cast<size_t>(t)], u);
+        EXPECT_EQ(tv[static_cast<size_t>(t)], v);
+    }
+}
+
+// The fill, on one thread or many, holds every entry of the kernel, bit for bit: the stream
+// function of panel k - 1's end and panel k's start at every node (the series beyond
+// lift_far_reach lengths, the closed form within), the bisector row.
+TEST_F(lift_field_test, fill_is_the_kernel_entry_by_entry) {
+    solve_section(karman_trefftz_section(), 150, 0.0);
+    const lift_state &s = lift_model;
+    const int n = s.n, m = n + 2;
+    const mat_ptr plain(m_get(m, m));
+    for (int i = 0; i < n; i++) {
+        const auto ui = static_cast<size_t>(i);
+        plain->me[i][0] = 0.0;
+        for (int k = 0; k < n; k++) {
+            const auto uk = static_cast<size_t>(k);
+            const double dx = s.sx[ui] - s.mx[uk], dy = s.sy[ui] - s.my[uk];
+            double pa, pb;
+            if (std::hypot(dx, dy) > lift_far_reach * s.len[uk] * (1 + 1e-15)) {
+                lift_panel_psi_far(dx, dy, s.tx[uk], s.ty[uk], s.len[uk], pa, pb);
+            } else {
+                const lift_panel_terms<double> t = lift_panel_at(s.sx[uk], s.sy[uk], s.sx[uk + 1],
+                                                                 s.sy[uk + 1], s.sx[ui], s.sy[ui]);
+                pa = t.psi_a;
+                pb = t.psi_b;
+            }
+            plain->me[i][k] += pa;
+            plain->me[i][k + 1] = pb;
+        }
+        plain->me[i][n + 1] = -1.0;
+    }
+    for (int k = 0; k < n; k++) {
+        const auto uk = static_cast<size_t>(k);
+        const lift_panel_terms<double> t =
+            lift_panel_at(s.sx[uk], s.sy[uk], s.sx[uk + 1], s.sy[uk + 1], s.kutta_x, s.kutta_y);
+        plain->me[n][k] += t.ua * s.bis_x + t.va * s.bis_y;
+        plain->me[n][k + 1] += t.ub * s.bis_x + t.vb * s.bis_y;
+    }
+    plain->me[n + 1][0] = plain->me[n + 1][n] = 1.0;
+    for (int threads : {1, pool_size()}) {
+        SCOPED_TRACE(threads);
+        const mat_ptr a(m_get(m, m));
+        const vec_ptr b0(v_get(static_cast<unsigned>(m))), b90(v_get(static_cast<unsigned>(m)));
+        lift_fill(s, a.get(), b0.get(), b90.get(), threads);
+        for (int i = 0; i < m; i++)
+            for (int k = 0; k < m; k++) ASSERT_EQ(a->me[i][k], plain->me[i][k]) << i << ", " << k;
+        for (int i = 0; i < n; i++) {
+            EXPECT_EQ(b0->ve[i], -s.sy[static_cast<size_t>(i)]);
+            EXPECT_EQ(b90->ve[i], s.sx[static_cast<size_t>(i)]);
+        }
+        EXPECT_EQ(b0->ve[n], -s.bis_x);
+        EXPECT_EQ(b90->ve[n], -s.bis_y);
+    }
+    // The bisector point lies inside the trailing edge's corner, a tenth of its shorter panel.
+    EXPECT_NEAR(std::hypot(s.kutta_x - s.sx[0], s.kutta_y - s.sy[0]),
+                0.1 * std::fmin(s.len[0], s.len[static_cast<size_t>(n - 1)]), 1e-15);
+    const double cross_first = s.tx[0] * s.bis_y - s.ty[0] * s.bis_x;
+    EXPECT_LT(cross_first, 0.0); // right of the first panel: inside a clockwise body
+}
+
+} // namespace
