@@ -9,6 +9,7 @@
 #include "cp_plot.h"
 #include "layer.h"
 #include "solver/flow.h"
+#include "solver/i18n.h"
 #include "solver/surface.h"
 
 #include <cmath>
@@ -23,7 +24,8 @@ constexpr int axis_length_x = 2500, axis_length_y = 1500;
 constexpr int most_steps = 12;                // label steps along an axis at most
 constexpr double axis_margin = 0.04;          // of the values' range, clear at either end
 constexpr double dash_on = 40, dash_off = 25; // page units
-const char legend[] = "superfície superior: linha cheia; superfície inferior: tracejada";
+// TRANSLATORS: the line under the title of the Cp picture.
+const char legend[] = N_("superfície superior: linha cheia; superfície inferior: tracejada");
 
 plot_result failed(int status, std::string message) {
     plot_result r;
@@ -126,10 +128,11 @@ plot_result run(int output_device, const char *path, const char *output_path) {
     const device_record *device = device_of(output_device);
     if (!device)
         return failed(plot_err_device,
-                      "dispositivo de saída desconhecido: " + std::to_string(output_device));
+                      text_format(_("dispositivo de saída desconhecido: %d"), output_device));
     surface_values s;
     if (surface_flow(s) != flow_ok)
-        return failed(plot_err_unsolved, "não há escoamento resolvido para o contorno carregado");
+        return failed(plot_err_unsolved,
+                      _("não há escoamento resolvido para o contorno carregado"));
     const int n = flow_node_count();
     int least = 0, greatest = 0;
     double cp_lo = HUGE_VAL, cp_hi = -HUGE_VAL, x_lo = HUGE_VAL, x_hi = -HUGE_VAL;
@@ -137,7 +140,7 @@ plot_result run(int output_device, const char *path, const char *output_path) {
         const double cp = s.cp[static_cast<size_t>(i)];
         if (!std::isfinite(cp))
             return failed(plot_err_unsolved,
-                          "o Cp do painel " + std::to_string(i) + " não é um número finito");
+                          text_format(_("o Cp do painel %d não é um número finito"), i));
         cp_lo = std::fmin(cp_lo, cp);
         cp_hi = std::fmax(cp_hi, cp);
         x_lo = std::fmin(x_lo, flow_model.control_points->me[i][0]);
@@ -165,14 +168,15 @@ plot_result run(int output_device, const char *path, const char *output_path) {
     hwfont();
     axspos(axis_x, axis_y);
     axslen(axis_length_x, axis_length_y);
-    name("Eixo X", "x");
+    // TRANSLATORS: the title of the x axis of the Cp picture (the y axis is "Cp").
+    name(_("Eixo X"), "x");
     name("Cp", "y");
     labdig(sx.digits, "x");
     labdig(sy.digits, "y");
     ticks(sx.ticks, "x");
     ticks(sy.ticks, "y");
     titlin(path ? path : "", 3);
-    titlin(legend, 4);
+    titlin(_(legend), 4);
     graf(static_cast<float>(sx.from), static_cast<float>(sx.to), static_cast<float>(sx.first),
          static_cast<float>(sx.step), static_cast<float>(sy.to), static_cast<float>(sy.from),
          static_cast<float>(sy.first), static_cast<float>(sy.step));
@@ -191,6 +195,6 @@ plot_result plot_cp(int output_device, const char *path, const char *output_path
     try {
         return run(output_device, path, output_path);
     } catch (const std::bad_alloc &) {
-        return failed(plot_err_memory, "memória insuficiente para o desenho");
+        return failed(plot_err_memory, _("memória insuficiente para o desenho"));
     }
 }

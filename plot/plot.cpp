@@ -4,9 +4,12 @@
 #include "clip.h"
 #include "layer.h"
 #include "solver/flow.h"
+#include "solver/i18n.h"
+#include "solver/syserr.h"
 
 #include <exception>
 #include <new>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -35,9 +38,10 @@ plot_result run(int output_device, const char *path, const char *output_path,
     const device_record *device = device_of(output_device);
     if (!device)
         return failed(plot_err_device,
-                      "dispositivo de saída desconhecido: " + std::to_string(output_device));
+                      text_format(_("dispositivo de saída desconhecido: %d"), output_device));
     if (!flow_solved())
-        return failed(plot_err_unsolved, "não há escoamento resolvido para o contorno carregado");
+        return failed(plot_err_unsolved,
+                      _("não há escoamento resolvido para o contorno carregado"));
 
     if (create_field_vel() != flow_ok)
         return failed(plot_err_unsolved, flow_fault_text(flow_last_fault()));
@@ -59,8 +63,9 @@ plot_result run(int output_device, const char *path, const char *output_path,
     hwfont();
     axspos(320, 1800);
     axslen(2500, 1500);
-    name("Eixo X", "x");
-    name("Eixo Y", "y");
+    // TRANSLATORS: the axis titles of the picture of the streamlines.
+    name(_("Eixo X"), "x");
+    name(_("Eixo Y"), "y");
     labdig(-1, "x");
     ticks(10, "xy");
     titlin(path ? path : "", 3);
@@ -88,10 +93,18 @@ plot_result plot_run(int output_device, const char *path, const char *output_pat
     try {
         return run(output_device, path, output_path, trace);
     } catch (const std::bad_alloc &) {
-        return failed(plot_err_memory, "memória insuficiente para o desenho");
-    } catch (const std::exception &e) { // such as no thread to be had for the tracer
+        return failed(plot_err_memory, _("memória insuficiente para o desenho"));
+    } catch (const std::system_error &e) { // such as no thread to be had for the tracer
+        // The C library's words for it, as what() gives them in the C locale.
+        const bool errno_value = e.code().category() == std::generic_category() ||
+                                 e.code().category() == std::system_category();
+        return failed(
+            plot_err_memory,
+            text_format(_("recursos insuficientes para o desenho: %s"),
+                        errno_value ? c_library_reason(e.code().value()).c_str() : e.what()));
+    } catch (const std::exception &e) {
         return failed(plot_err_memory,
-                      std::string("recursos insuficientes para o desenho: ") + e.what());
+                      text_format(_("recursos insuficientes para o desenho: %s"), e.what()));
     }
 }
 

@@ -9,6 +9,9 @@
 #include "render.h"
 #include "status.h"
 
+#include "solver/i18n.h"
+#include "solver/syserr.h"
+
 extern "C" {
 #include <plplot.h>
 }
@@ -184,8 +187,9 @@ const std::vector<std::string> &known_devices() {
 int render_available(const char *driver, std::string &error) {
     const std::vector<std::string> &known = known_devices();
     if (std::find(known.begin(), known.end(), driver) != known.end()) return plot_ok;
-    error = std::string("o PLplot não oferece o dispositivo ") + driver +
-            " (pacote plplot-driver-cairo)";
+    // TRANSLATORS: the PLplot driver, then the Debian package that holds it.
+    error = text_format(_("o PLplot não oferece o dispositivo %s (pacote plplot-driver-cairo)"),
+                        driver);
     return plot_err_device;
 }
 
@@ -196,7 +200,8 @@ int render_file(const display_list &d, const device_record &dev, std::string &by
     size_t size = 0;
     FILE *memory = open_memstream(&buffer, &size);
     if (!memory) {
-        error = std::string("sem memória para o desenho: ") + std::strerror(errno);
+        const int err = errno;
+        error = text_format(_("sem memória para o desenho: %s"), c_library_reason(err).c_str());
         return plot_err_device;
     }
     {

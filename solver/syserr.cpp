@@ -51,8 +51,12 @@ constexpr reason reasons[] = {
 std::string system_reason(int err) {
     for (const reason &r : reasons)
         if (r.err == err) return _(r.text);
-    // The C library's own words, in the C locale whatever the category of messages says:
-    // strerror would follow LC_MESSAGES once the program has set it.
+    return c_library_reason(err);
+}
+
+std::string c_library_reason(int err) {
+    // In the C locale whatever the category of messages says: strerror would follow
+    // LC_MESSAGES once the program has set it (and speak the C library's Portuguese).
     static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
     return c_locale ? strerror_l(err, c_locale) : std::strerror(err);
 }

@@ -10,3 +10,8 @@
 // else the C library's own English text (strerror in the C locale, whatever the locale
 // of messages). Never fails.
 std::string system_reason(int err);
+
+// c_library_reason: the C library's own English text for errno value err (strerror in the
+// C locale), whatever the locale of messages: for the few messages that quote it as it
+// stands. Never fails.
+std::string c_library_reason(int err);
