@@ -258,6 +258,29 @@ INSTANTIATE_TEST_SUITE_P(
                               "usage: calverin [FILE.mt]\n"}),
     [](const testing::TestParamInfo<help_case> &p) { return std::string(p.param.name); });
 
+// The screen device makes a QApplication, which sets every category of the locale from
+// the environment: the numbers of the warnings that follow keep the full stop under
+// pt_BR all the same. The window waits for a click that never comes: the run is ended
+// by its time limit once the warnings are out.
+TEST(numbers, keep_the_full_stop_once_qt_sets_the_locale) {
+    if (!have_locale("pt_BR.UTF-8"))
+        GTEST_SKIP() << "no pt_BR.UTF-8 locale on this machine (scripts/install-deps makes it)";
+    const std::filesystem::path dir = make_scratch_folder("calverin_language_");
+    write_scratch_file(
+        dir, "small.mt",
+        "Matrix: 4 by 2\nrow 0: 0.5 0\nrow 1: 0 -0.5\nrow 2: -0.5 0\nrow 3: 0 0.5\n");
+    const tool_result r = run_tool("env",
+                                   {"-u", "LC_ALL", "LANG=pt_BR.UTF-8", "QT_QPA_PLATFORM=offscreen",
+                                    CALVERIN_BATCH, "small.mt", "--device", "screen"},
+                                   dir, 6);
+    std::filesystem::remove_all(dir);
+    EXPECT_NE(r.err.find("calverin-batch: small.mt: aviso: o corpo (x de -0.5 a 0.5, y de -0.5 a "
+                         "0.5) ocupa só 0.27 % da largura e 0.44 % da altura da janela do gráfico "
+                         "de --device screen (x de -187.5 a 187.5, y de -112.5 a 112.5)"),
+              std::string::npos)
+        << r.err;
+}
+
 // How the language is chosen: LANGUAGE picks the catalogue over LANG, except in the C
 // locale, where gettext keeps the texts as written; a language without a catalogue (de)
 // gives them as written too, and LC_MESSAGES alone is enough.
