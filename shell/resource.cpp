@@ -18,6 +18,8 @@ constexpr DWORD edit_style = child | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_T
 // controls by position only. No control before 111 starts a group, so the three auto
 // radio buttons exclude each other; none of the push buttons is a default button.
 constexpr std::array<control_template, 14> main_controls = {{
+    // TRANSLATORS: the dialog's controls keep their fixed sizes: each text must fit its
+    // control (tests/shell/english_test.cpp measures them).
     {IDCANCEL, control_class::button, N_("Sair"), child | BS_PUSHBUTTON | WS_TABSTOP, 0, 7, 92, 89,
      14},
     {IDC_BROWSE, control_class::button, N_("Procurar..."), child | BS_PUSHBUTTON | WS_TABSTOP, 0,
