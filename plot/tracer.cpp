@@ -24,6 +24,10 @@
 // at most 256 KB for each streamline (23 at most), and a few hundred bytes a thread,
 // whatever the number of steps.
 //
+// The calling thread starts the workers and reports the progress while they trace. A
+// worker that cannot be started leaves the seeds to those that did; when none did, the
+// calling thread traces alone, reporting the progress between its steps.
+//
 // Everything else is plain_trace_segments (plain_tracer.cpp, where the terms and the two
 // bounds that end a streamline are defined): k is a 64-bit counter here too, with the
 // same multiples of trace_draw_interval.
@@ -122,7 +126,29 @@ struct trace_job {
     size_t next_piece = 0;
     int done = 0;    // streamlines whose drawn steps are all known
     int running = 0; // workers not yet returned
+
+    // Set when the calling thread traces alone, which then reports the progress itself
+    // between its steps (see report_between_steps).
+    trace_progress report = nullptr;
+    int reported = 0;
+    std::chrono::steady_clock::time_point reported_at;
 };
+
+// The progress, from the calling thread tracing alone: whenever done has grown, and at
+// least every progress_interval.
+void report_between_steps(trace_job &job) {
+    if (!job.report) return;
+    const auto now = std::chrono::steady_clock::now();
+    int done;
+    {
+        std::lock_guard<std::mutex> guard(job.lock);
+        done = job.done;
+    }
+    if (done == job.reported && now - job.reported_at < progress_interval) return;
+    job.report(done, static_cast<int>(job.lines.size()));
+    job.reported = done;
+    job.reported_at = now;
+}
 
 // One step of a lane with the velocity (vx, vy) at its point: keeps what the streamline
 // keeps of the step and moves the point. Returns true when the streamline ends after
@@ -209,6 +235,7 @@ void trace_lines(trace_job &job) {
                 finish_line(job, lanes[i].line);
         }
         active = kept;
+        report_between_steps(job);
     }
 }
 
@@ -275,6 +302,7 @@ void replay_lines(trace_job &job) {
             }
             job.changed.notify_all();
         }
+        report_between_steps(job);
     }
 }
 
@@ -357,18 +385,17 @@ void trace_segments_with(const plot_window &window, const tracer_plan &plan,
     try {
         for (size_t w = 0; w < threads; w++) pool.emplace_back(run, w);
     } catch (...) {
-        // A thread that cannot be started (no resources left): the ones already running
-        // stop at their next step and are joined, so that the failure reaches the plot
-        // run as an exception instead of ending the process in a joinable thread's
-        // destructor.
-        {
-            std::lock_guard<std::mutex> guard(job.lock);
-            job.running -= static_cast<int>(threads - pool.size());
-        }
-        job.next = job.seeds.size();
-        job.stop = true;
-        for (std::thread &t : pool) t.join();
-        throw;
+        // A thread that cannot be started (the address space or the tasks of the process
+        // at their limit): the ones that did start share out every seed, since each takes
+        // seeds until none is left, and the segments are the same for any number of them.
+        std::lock_guard<std::mutex> guard(job.lock);
+        job.running -= static_cast<int>(threads - pool.size());
+    }
+    if (pool.empty()) { // not even one: the calling thread traces, and reports as it goes
+        job.running = 1;
+        job.report = progress;
+        job.reported_at = std::chrono::steady_clock::now();
+        run(0);
     }
     for (int reported = 0;;) {
         int done;

@@ -13,7 +13,8 @@
 // (plain_tracer.h), which defines them. Requires a solve (set_free_stream); leaves out
 // empty without one. Traces the streamlines side by side on as many threads as help
 // (never more than the processors this process may use) with the widest vector kernel
-// the processor has. Besides out, uses at most 256 KB for each streamline and 64 bytes
+// the processor has; when threads cannot be started (no address space or tasks left),
+// on those that did, down to the calling thread alone. Besides out, uses at most 256 KB for each streamline and 64 bytes
 // for each drawn segment, whatever the number of steps. Reports its progress to the
 // function set_trace_progress gave, from the calling thread. Throws std::bad_alloc when
 // memory runs out.
@@ -36,8 +37,8 @@ struct tracer_plan {
 // than the processors this process may use, nor more than find a seed.
 tracer_plan plan_tracing(int streamlines);
 
-// trace_segments_with: trace_segments with the plan given; the segments are the same
-// for every plan.
+// trace_segments_with: trace_segments with the plan given (plan.threads at most, fewer
+// when they cannot be started); the segments are the same for every plan.
 void trace_segments_with(const plot_window &window, const tracer_plan &plan,
                          std::vector<plot_segment> &out);
 
