@@ -14,10 +14,10 @@
 // empty without one. Traces the streamlines side by side on as many threads as help
 // (never more than the processors this process may use) with the widest vector kernel
 // the processor has; when threads cannot be started (no address space or tasks left),
-// on those that did, down to the calling thread alone. Besides out, uses at most 256 KB for each streamline and 64 bytes
-// for each drawn segment, whatever the number of steps. Reports its progress to the
-// function set_trace_progress gave, from the calling thread. Throws std::bad_alloc when
-// memory runs out.
+// on those that did, down to the calling thread alone. Besides out, uses at most 256 KB
+// for each streamline and 64 bytes for each drawn segment, whatever the number of steps.
+// Reports its progress to the function set_trace_progress gave, from the calling thread.
+// Throws std::bad_alloc when memory runs out.
 void trace_segments(const plot_window &window, std::vector<plot_segment> &out);
 
 // How trace_segments traces: the vector kernel of solver/lanes.h (lanes_plain,
