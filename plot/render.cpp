@@ -6,6 +6,20 @@
 // with one scale s (device units per page unit) and anchored at the upper-left corner;
 // page-unit items are drawn in a viewport over the whole page, plane-unit items in the
 // viewport of the axis system with its window, so that PLplot cuts them at its border.
+//
+// Design note: what a drawing needs, made ready before the run's output exists. PLplot
+// ends the process when it cannot load a driver's module, and the font libraries under
+// its cairo devices end it when fontconfig cannot start (on a thread pango starts at the
+// first text) and when GLib cannot start a thread for pango. render_prepare, which a run
+// calls before it makes its output, therefore loads the module itself and keeps it
+// loaded, starts fontconfig on the calling thread and lists its fonts, starts a thread,
+// and takes drawing_room of address space, given back when the drawing starts: under an
+// address-space limit the run's trace would fill it otherwise (each thread that allocates
+// reserves 64 MB for its malloc arena) and leave the libraries nothing. While a drawing
+// runs under such a limit, no more than drawing_ceiling is left free: a thread's first
+// allocation maps 64 MB for a moment while it looks for an arena, and with a little more
+// than that free, the moment's mapping leaves no room for the stack of the next thread
+// pango starts. What fails inside the libraries all the same ends the process there.
 #include "render.h"
 #include "status.h"
 #include "solver/syserr.h"
@@ -19,16 +33,19 @@ extern "C" {
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -267,8 +284,22 @@ int check_fonts(std::string &error) {
     return plot_ok;
 }
 
-// The room the drawing needs in the address space (see the design note).
-constexpr size_t drawing_room = size_t{32} << 20;
+// Whether a thread can be started now: the font library starts threads of its own while
+// the texts are drawn, and GLib ends the process when one cannot start. Returns 0 or the
+// errno value of the failure.
+int thread_start_failure() {
+    try {
+        std::thread([] {}).join();
+    } catch (const std::system_error &e) {
+        return e.code().value();
+    }
+    return 0;
+}
+
+// The address space of a drawing (see the design note): the room taken before the run's
+// trace, given back when the drawing starts, and the most left free while it draws.
+constexpr size_t drawing_room = size_t{48} << 20;
+constexpr size_t drawing_ceiling = size_t{56} << 20; // below a malloc arena's 64 MB
 void *reserved_room = nullptr;
 
 bool reserve_room() {
@@ -280,11 +311,45 @@ bool reserve_room() {
     return true;
 }
 
-void release_room() {
-    if (!reserved_room) return;
-    ::munmap(reserved_room, drawing_room);
-    reserved_room = nullptr;
+// The address space in use, as RLIMIT_AS counts it; 0 when it cannot be read.
+size_t address_space_used() {
+    size_t pages = 0;
+    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
 }
+
+// The address space of one drawing, while it lives: the room given back, and under an
+// address-space limit whatever lies free beyond drawing_ceiling held by a filler.
+struct drawing_space {
+    void *filler = nullptr;
+    size_t filler_size = 0;
+
+    drawing_space() {
+        if (reserved_room) {
+            ::munmap(reserved_room, drawing_room);
+            reserved_room = nullptr;
+        }
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+        const size_t used = address_space_used();
+        if (used == 0 || limit.rlim_cur <= used + drawing_ceiling) return;
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        const size_t size = (limit.rlim_cur - used - drawing_ceiling) / page * page;
+        void *p =
+            ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) return; // the room is there all the same
+        filler = p;
+        filler_size = size;
+    }
+    drawing_space(const drawing_space &) = delete;
+    drawing_space &operator=(const drawing_space &) = delete;
+    ~drawing_space() {
+        if (filler) ::munmap(filler, filler_size);
+    }
+};
 
 } // namespace
 
@@ -292,6 +357,10 @@ int render_prepare(const char *driver, std::string &error) {
     if (int status = render_available(driver, error); status != plot_ok) return status;
     if (int status = load_driver_module(driver, error); status != plot_ok) return status;
     if (int status = check_fonts(error); status != plot_ok) return status;
+    if (int err = thread_start_failure(); err != 0) {
+        error = "recursos insuficientes para o desenho: " + system_reason(err);
+        return plot_err_memory;
+    }
     if (!reserve_room()) {
         error = "memória insuficiente para o desenho";
         return plot_err_memory;
@@ -310,7 +379,7 @@ int render_available(const char *driver, std::string &error) {
 int render_file(const display_list &d, const device_record &dev, std::string &bytes,
                 std::string &error) {
     if (int status = render_available(dev.driver, error); status != plot_ok) return status;
-    release_room();
+    const drawing_space space;
     char *buffer = nullptr;
     size_t size = 0;
     FILE *memory = open_memstream(&buffer, &size);
@@ -341,7 +410,7 @@ int render_file(const display_list &d, const device_record &dev, std::string &by
 int render_image(const display_list &d, const device_record &dev, int width, int height,
                  std::vector<unsigned char> &rgba, std::string &error) {
     if (int status = render_available(dev.driver, error); status != plot_ok) return status;
-    release_room();
+    const drawing_space space;
     // The image driver draws over what the buffer holds: start from an opaque white page.
     rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 255);
     serif_family family(d.font);
