@@ -33,7 +33,10 @@ inline tool_result run_tool(const std::string &program, const std::vector<std::s
     std::string cmd;
     if (!dir.empty()) cmd = "cd " + shell_quote(dir.string()) + " && ";
     cmd += "timeout " + std::to_string(limit_s) + " " + shell_quote(program);
-    for (const auto &a : args) cmd += " " + shell_quote(a);
+    for (const auto &a : args) { // piece by piece: GCC 12 warns of "x" + std::string&&
+        cmd += ' ';
+        cmd += shell_quote(a);
+    }
     cmd += " </dev/null 2>" + shell_quote(err_path.string());
     tool_result r;
     FILE *p = ::popen(cmd.c_str(), "r");
