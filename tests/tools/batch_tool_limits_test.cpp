@@ -248,7 +248,7 @@ class missing_part : public batch_limits, public ::testing::WithParamInterface<m
             EXPECT_EQ(end.status, 3) << end.err;
             EXPECT_EQ(end.err.rfind("calverin-batch: " + message, 0), 0u) << end.err;
             EXPECT_EQ(end.out, "");
-            EXPECT_EQ(read_text(work / "kept.out"), kept_text);
+            EXPECT_TRUE(read_text(work / "kept.out") == kept_text) << "the earlier file changed";
             EXPECT_EQ(names_in(work), std::vector<std::string>{"kept.out"});
         }
     }
