@@ -42,10 +42,9 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -285,14 +284,18 @@ int check_fonts(std::string &error) {
 }
 
 // Whether a thread can be started now: the font library starts threads of its own while
-// the texts are drawn, and GLib ends the process when one cannot start. Returns 0 or the
-// errno value of the failure.
+// the texts are drawn, and GLib ends the process when one cannot start. A POSIX thread
+// with the default attributes, as GLib's are, and one that allocates nothing: a thread's
+// first malloc or free reserves 64 MB of address space for its arena (a std::thread frees
+// its start data on its own thread). Returns 0 or the errno value of the failure.
+void *no_work(void *) {
+    return nullptr;
+}
+
 int thread_start_failure() {
-    try {
-        std::thread([] {}).join();
-    } catch (const std::system_error &e) {
-        return e.code().value();
-    }
+    pthread_t t;
+    if (int err = pthread_create(&t, nullptr, no_work, nullptr); err != 0) return err;
+    pthread_join(t, nullptr);
     return 0;
 }
 

@@ -12,10 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <system_error>
 #include <thread>
 
-#include <pthread.h>
 #include <sys/resource.h>
 
 namespace {
@@ -378,29 +376,6 @@ void count_threads(int, int) {
     threads_at_progress = std::max(threads_at_progress, process_threads());
 }
 
-// Makes every thread the process starts from now on ask for a stack larger than any
-// address space, so that none can start; restores the default stack size on destruction.
-struct unstartable_threads {
-    size_t saved = 0;
-    unstartable_threads() {
-        pthread_attr_t attr;
-        EXPECT_EQ(pthread_getattr_default_np(&attr), 0);
-        EXPECT_EQ(pthread_attr_getstacksize(&attr, &saved), 0);
-        EXPECT_EQ(pthread_attr_setstacksize(&attr, size_t{1} << 60), 0);
-        EXPECT_EQ(pthread_setattr_default_np(&attr), 0);
-        pthread_attr_destroy(&attr);
-    }
-    unstartable_threads(const unstartable_threads &) = delete;
-    unstartable_threads &operator=(const unstartable_threads &) = delete;
-    ~unstartable_threads() {
-        pthread_attr_t attr;
-        pthread_getattr_default_np(&attr);
-        pthread_attr_setstacksize(&attr, saved);
-        pthread_setattr_default_np(&attr);
-        pthread_attr_destroy(&attr);
-    }
-};
-
 // Not one worker can start: the calling thread traces alone, reporting its progress as
 // it goes, and draws the plain tracer's segments.
 TEST_F(tracer, calling_thread_traces_alone_when_no_thread_starts) {
@@ -412,8 +387,6 @@ TEST_F(tracer, calling_thread_traces_alone_when_no_thread_starts) {
         std::vector<plot_segment> plain, alone;
         plain_trace_segments(window, plain);
         {
-            unstartable_threads none;
-            EXPECT_THROW(std::thread([] {}).join(), std::system_error);
             const int before = process_threads();
             progress_calls.clear();
             progress_threads.clear();
@@ -422,7 +395,9 @@ TEST_F(tracer, calling_thread_traces_alone_when_no_thread_starts) {
                 record_progress(done, all);
                 count_threads(done, all);
             });
-            trace_segments_with(window, {field_lane_width(), 2, 6, kept}, alone);
+            // Workers whose stacks are larger than any address space.
+            trace_segments_with(window, {field_lane_width(), 2, 6, kept, std::size_t{1} << 60},
+                                alone);
             set_trace_progress(nullptr);
             EXPECT_EQ(threads_at_progress, before);
         }
@@ -440,7 +415,7 @@ TEST_F(tracer, calling_thread_traces_alone_when_no_thread_starts) {
 
 #if !defined(__SANITIZE_ADDRESS__)
 // In a child process: an address-space limit a little above what the process uses leaves
-// room for a few threads' stacks, not for 64. The trace goes on with the workers that
+// room for a few threads' stacks of 8 MB, not for 64. The trace goes on with the workers that
 // started; exits 0 when it draws the segments of plain and started at least one worker
 // and fewer than 64, 1 otherwise, 2 on an exception (std::terminate would abort).
 [[noreturn]] void trace_with_few_threads(const std::vector<plot_segment> &plain) {
@@ -455,7 +430,8 @@ TEST_F(tracer, calling_thread_traces_alone_when_no_thread_starts) {
     threads_at_progress = 0;
     set_trace_progress(count_threads);
     try {
-        trace_segments_with(window_for_scale(1.0f), {field_lane_width(), 1, 64, 0}, out);
+        trace_segments_with(window_for_scale(1.0f),
+                            {field_lane_width(), 1, 64, 0, std::size_t{8} << 20}, out);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "exception: %s\n", e.what());
         std::_Exit(2);
