@@ -3,6 +3,7 @@
 #include "plot.h"
 #include "clip.h"
 #include "layer.h"
+#include "render.h"
 #include "solver/flow.h"
 #include "solver/i18n.h"
 #include "solver/syserr.h"
@@ -56,6 +57,9 @@ plot_result run(int output_device, const char *path, const char *output_path,
     const plot_window w = window_for_scale(device->scale);
 
     plot_result r;
+    // Before the output is made: what the drawing needs and cannot have fails the run here.
+    if (int status = render_prepare(device->driver, r.error); status != plot_ok)
+        return failed(status, r.error);
     metafl(device->keyword);
     if (output_path) setfil(output_path);
     if (int status = disini(r.error); status != plot_ok) return failed(status, r.error);
@@ -92,20 +96,23 @@ plot_result plot_run(int output_device, const char *path, const char *output_pat
                      streamline_tracer trace) {
     try {
         return run(output_device, path, output_path, trace);
-    } catch (const std::bad_alloc &) {
-        return failed(plot_err_memory, _("memória insuficiente para o desenho"));
-    } catch (const std::system_error &e) { // such as no thread to be had for the tracer
-        // The C library's words for it, as what() gives them in the C locale.
-        const bool errno_value = e.code().category() == std::generic_category() ||
-                                 e.code().category() == std::system_category();
-        return failed(
-            plot_err_memory,
-            text_format(_("recursos insuficientes para o desenho: %s"),
-                        errno_value ? c_library_reason(e.code().value()).c_str() : e.what()));
     } catch (const std::exception &e) {
-        return failed(plot_err_memory,
-                      text_format(_("recursos insuficientes para o desenho: %s"), e.what()));
+        return plot_failure_of(e);
     }
+}
+
+plot_result plot_failure_of(const std::exception &e) {
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return failed(plot_err_memory, _("memória insuficiente para o desenho"));
+    // A system error (no thread to be had, say) in the C library's words, as what() gives
+    // them in the C locale: what() follows the locale of messages once it is set.
+    const auto *system = dynamic_cast<const std::system_error *>(&e);
+    const bool errno_value = system && (system->code().category() == std::generic_category() ||
+                                        system->code().category() == std::system_category());
+    return failed(
+        plot_err_memory,
+        text_format(_("recursos insuficientes para o desenho: %s"),
+                    errno_value ? c_library_reason(system->code().value()).c_str() : e.what()));
 }
 
 int plot_flow(int output_device, const char *path) {
