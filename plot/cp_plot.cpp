@@ -8,12 +8,11 @@
 // by length on the page, so that they look alike whatever the scales of the two axes.
 #include "cp_plot.h"
 #include "layer.h"
+#include "render.h"
 #include "solver/flow.h"
-#include "solver/surface.h"
 
 #include <cmath>
 #include <exception>
-#include <new>
 #include <vector>
 
 namespace {
@@ -122,13 +121,14 @@ void dashed_curve(const std::vector<float> &x, const std::vector<float> &y, doub
 }
 
 // The run itself; memory running out throws.
-plot_result run(int output_device, const char *path, const char *output_path) {
+plot_result run(int output_device, const char *path, const char *output_path,
+                surface_solver surface) {
     const device_record *device = device_of(output_device);
     if (!device)
         return failed(plot_err_device,
                       "dispositivo de saída desconhecido: " + std::to_string(output_device));
     surface_values s;
-    if (surface_flow(s) != flow_ok)
+    if (surface(s) != flow_ok)
         return failed(plot_err_unsolved, "não há escoamento resolvido para o contorno carregado");
     const int n = flow_node_count();
     int least = 0, greatest = 0;
@@ -157,6 +157,9 @@ plot_result run(int output_device, const char *path, const char *output_path) {
     const axis_scale sy = round_scale(cp_lo, cp_hi);
 
     plot_result r;
+    // Before the output is made: what the drawing needs and cannot have fails the run here.
+    if (int status = render_prepare(device->driver, r.error); status != plot_ok)
+        return failed(status, r.error);
     layer_scope scope;
     metafl(device->keyword);
     if (output_path) setfil(output_path);
@@ -187,10 +190,11 @@ plot_result run(int output_device, const char *path, const char *output_path) {
 
 } // namespace
 
-plot_result plot_cp(int output_device, const char *path, const char *output_path) {
+plot_result plot_cp(int output_device, const char *path, const char *output_path,
+                    surface_solver surface) {
     try {
-        return run(output_device, path, output_path);
-    } catch (const std::bad_alloc &) {
-        return failed(plot_err_memory, "memória insuficiente para o desenho");
+        return run(output_device, path, output_path, surface);
+    } catch (const std::exception &e) {
+        return plot_failure_of(e);
     }
 }

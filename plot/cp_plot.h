@@ -3,15 +3,22 @@
 #pragma once
 
 #include "plot.h"
+#include "solver/surface.h"
 
-// plot_cp: one picture of Cp at the control points of the solved contour, against their x,
-// on output_device (device.h) with path as the title: negative Cp upwards, the upper
-// surface (from the node of least x to the node of greatest x, over the top) as a full
-// curve and the lower one dashed, the axis ranges rounded out from the data. Writes the
-// file to output_path (created, or replaced when it exists), or with output_path nullptr
-// to a versioned dislin.* in the current directory, as plot_run does. Returns its result
-// (plot.h, without segments) with status plot_ok once the picture is complete, or
-// plot_err_device, plot_err_unsolved (no solve, or a Cp that is not a number),
-// plot_err_output, plot_err_versions, plot_err_display or plot_err_memory with the
-// message; a failed run leaves no file of its own behind, as for the flow picture.
-plot_result plot_cp(int output_device, const char *path, const char *output_path = nullptr);
+// The surface flow a Cp picture draws: surface_flow (solver/surface.h), or another that
+// fills the same values, so that the tests can make it fail.
+using surface_solver = int (*)(surface_values &out);
+
+// plot_cp: one picture of Cp at the control points of the solved contour, as surface finds
+// it, against their x, on output_device (device.h) with path as the title: negative Cp
+// upwards, the upper surface (from the node of least x to the node of greatest x, over
+// the top) as a full curve and the lower one dashed, the axis ranges rounded out from the
+// data. Writes the file to output_path (created, or replaced when it exists), or with
+// output_path nullptr to a versioned dislin.* in the current directory, as plot_run does.
+// Returns its result (plot.h, without segments) with status plot_ok once the picture is
+// complete, or plot_err_device, plot_err_unsolved (no solve, or a Cp that is not a
+// number), plot_err_output, plot_err_versions, plot_err_display or plot_err_memory with
+// the message; a failed run leaves no file of its own behind, as for the flow picture.
+// Never throws: an exception of the run is a status by plot_failure_of's rule (plot.h).
+plot_result plot_cp(int output_device, const char *path, const char *output_path = nullptr,
+                    surface_solver surface = surface_flow);

@@ -3,6 +3,7 @@
 #include "plot.h"
 #include "clip.h"
 #include "layer.h"
+#include "render.h"
 #include "solver/flow.h"
 
 #include <exception>
@@ -52,6 +53,9 @@ plot_result run(int output_device, const char *path, const char *output_path,
     const plot_window w = window_for_scale(device->scale);
 
     plot_result r;
+    // Before the output is made: what the drawing needs and cannot have fails the run here.
+    if (int status = render_prepare(device->driver, r.error); status != plot_ok)
+        return failed(status, r.error);
     metafl(device->keyword);
     if (output_path) setfil(output_path);
     if (int status = disini(r.error); status != plot_ok) return failed(status, r.error);
@@ -87,12 +91,16 @@ plot_result plot_run(int output_device, const char *path, const char *output_pat
                      streamline_tracer trace) {
     try {
         return run(output_device, path, output_path, trace);
-    } catch (const std::bad_alloc &) {
-        return failed(plot_err_memory, "memória insuficiente para o desenho");
-    } catch (const std::exception &e) { // such as no thread to be had for the tracer
-        return failed(plot_err_memory,
-                      std::string("recursos insuficientes para o desenho: ") + e.what());
+    } catch (const std::exception &e) {
+        return plot_failure_of(e);
     }
+}
+
+plot_result plot_failure_of(const std::exception &e) {
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return failed(plot_err_memory, "memória insuficiente para o desenho");
+    return failed(plot_err_memory,
+                  std::string("recursos insuficientes para o desenho: ") + e.what());
 }
 
 int plot_flow(int output_device, const char *path) {

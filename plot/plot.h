@@ -9,6 +9,7 @@
 #include "tracer.h"
 #include "window.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ using streamline_tracer = void (*)(const plot_window &window, std::vector<plot_s
 // behind, and the process never ends here.
 plot_result plot_run(int output_device, const char *path, const char *output_path = nullptr,
                      streamline_tracer trace = trace_segments);
+
+// plot_failure_of: the result of a plot run (plot_run, plot_cp) that threw e, the one rule
+// of both: status plot_err_memory with "memória insuficiente para o desenho" for
+// std::bad_alloc, else "recursos insuficientes para o desenho: " and e.what().
+plot_result plot_failure_of(const std::exception &e);
 
 // plot_flow: plot_run into a versioned file name (or on the screen), keeping the result
 // for plot_last_run(). Returns its status.

@@ -6,21 +6,45 @@
 // with one scale s (device units per page unit) and anchored at the upper-left corner;
 // page-unit items are drawn in a viewport over the whole page, plane-unit items in the
 // viewport of the axis system with its window, so that PLplot cuts them at its border.
+//
+// Design note: what a drawing needs, made ready before the run's output exists. PLplot
+// ends the process when it cannot load a driver's module, and the font libraries under
+// its cairo devices end it when fontconfig cannot start (on a thread pango starts at the
+// first text) and when GLib cannot start a thread for pango. render_prepare, which a run
+// calls before it makes its output, therefore loads the module itself and keeps it
+// loaded, starts fontconfig on the calling thread and lists its fonts, starts a thread,
+// and takes drawing_room of address space, given back when the drawing starts: under an
+// address-space limit the run's trace would fill it otherwise (each thread that allocates
+// reserves 64 MB for its malloc arena) and leave the libraries nothing. While a drawing
+// runs under such a limit, no more than drawing_ceiling is left free: a thread's first
+// allocation maps 64 MB for a moment while it looks for an arena, and with a little more
+// than that free, the moment's mapping leaves no room for the stack of the next thread
+// pango starts. What fails inside the libraries all the same ends the process there.
 #include "render.h"
 #include "status.h"
+#include "solver/syserr.h"
 
 extern "C" {
 #include <plplot.h>
+#include <plplotP.h> // plGetDrvDir, the folder of the driver modules
 }
 
+#include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -179,7 +203,173 @@ const std::vector<std::string> &known_devices() {
     return known;
 }
 
+// The module PLplot loads for driver: the fourth field of the driver's line
+// "driver:description:interactive:module:number:tag" in one of the .driver_info files of
+// its folder of modules; empty when no line names the driver.
+std::string driver_module(const std::string &folder, const char *driver) {
+    std::error_code failed;
+    for (std::filesystem::directory_iterator it(folder, failed), end; !failed && it != end;
+         it.increment(failed)) {
+        if (it->path().extension() != ".driver_info") continue;
+        std::ifstream in(it->path());
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string> fields;
+            for (size_t from = 0;;) {
+                const size_t colon = line.find(':', from);
+                fields.push_back(line.substr(from, colon - from));
+                if (colon == std::string::npos) break;
+                from = colon + 1;
+            }
+            if (fields.size() >= 4 && fields[0] == driver) return fields[3];
+        }
+    }
+    return "";
+}
+
+// Loads the module of driver once for the life of the process. PLplot loads it again at
+// the stream's start, and then gets the module already mapped, which cannot fail.
+int load_driver_module(const char *driver, std::string &error) {
+    static std::vector<std::string> loaded; // the drivers whose module is loaded
+    if (std::find(loaded.begin(), loaded.end(), driver) != loaded.end()) return plot_ok;
+    const std::string folder = plGetDrvDir();
+    const std::string module = driver_module(folder, driver);
+    if (module.empty()) {
+        error = std::string("o PLplot não oferece o dispositivo ") + driver +
+                " (pacote plplot-driver-cairo)";
+        return plot_err_device;
+    }
+    const std::string file = folder + "/" + module + ".so";
+    if (!::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) { // kept open: never closed
+        const char *why = ::dlerror();
+        error = std::string("o PLplot não conseguiu carregar o módulo do dispositivo ") + driver +
+                ": " + (why ? why : file.c_str());
+        return plot_err_device;
+    }
+    loaded.emplace_back(driver);
+    return plot_ok;
+}
+
+struct fc_pattern_free {
+    void operator()(FcPattern *p) const { FcPatternDestroy(p); }
+};
+struct fc_object_set_free {
+    void operator()(FcObjectSet *s) const { FcObjectSetDestroy(s); }
+};
+struct fc_font_set_free {
+    void operator()(FcFontSet *s) const { FcFontSetDestroy(s); }
+};
+
+// Starts fontconfig on the calling thread and lists its fonts. Pango, which draws the
+// texts, starts fontconfig on a thread of its own otherwise, at the first text: late in a
+// run, and where a failure can only end the process.
+int check_fonts(std::string &error) {
+    if (!FcInit()) {
+        error = "o fontconfig não conseguiu carregar a sua configuração de fontes";
+        return plot_err_device;
+    }
+    const std::unique_ptr<FcPattern, fc_pattern_free> everything(FcPatternCreate());
+    const std::unique_ptr<FcObjectSet, fc_object_set_free> family(
+        FcObjectSetBuild(FC_FAMILY, static_cast<char *>(nullptr)));
+    const std::unique_ptr<FcFontSet, fc_font_set_free> fonts(
+        everything && family ? FcFontList(nullptr, everything.get(), family.get()) : nullptr);
+    if (!fonts) {
+        error = "memória insuficiente para a lista de fontes do desenho";
+        return plot_err_memory;
+    }
+    if (fonts->nfont == 0) { // every text would be drawn as empty boxes
+        error = "o fontconfig não encontra nenhuma fonte para os textos do desenho";
+        return plot_err_device;
+    }
+    return plot_ok;
+}
+
+// Whether a thread can be started now: the font library starts threads of its own while
+// the texts are drawn, and GLib ends the process when one cannot start. A POSIX thread
+// with the default attributes, as GLib's are, and one that allocates nothing: a thread's
+// first malloc or free reserves 64 MB of address space for its arena (a std::thread frees
+// its start data on its own thread). Returns 0 or the errno value of the failure.
+void *no_work(void *) {
+    return nullptr;
+}
+
+int thread_start_failure() {
+    pthread_t t;
+    if (int err = pthread_create(&t, nullptr, no_work, nullptr); err != 0) return err;
+    pthread_join(t, nullptr);
+    return 0;
+}
+
+// The address space of a drawing (see the design note): the room taken before the run's
+// trace, given back when the drawing starts, and the most left free while it draws.
+constexpr size_t drawing_room = size_t{48} << 20;
+constexpr size_t drawing_ceiling = size_t{56} << 20; // below a malloc arena's 64 MB
+void *reserved_room = nullptr;
+
+bool reserve_room() {
+    if (reserved_room) return true; // kept from a run that failed before it drew
+    void *room = ::mmap(nullptr, drawing_room, PROT_NONE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) return false;
+    reserved_room = room;
+    return true;
+}
+
+// The address space in use, as RLIMIT_AS counts it; 0 when it cannot be read.
+size_t address_space_used() {
+    size_t pages = 0;
+    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The address space of one drawing, while it lives: the room given back, and under an
+// address-space limit whatever lies free beyond drawing_ceiling held by a filler.
+struct drawing_space {
+    void *filler = nullptr;
+    size_t filler_size = 0;
+
+    drawing_space() {
+        if (reserved_room) {
+            ::munmap(reserved_room, drawing_room);
+            reserved_room = nullptr;
+        }
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+        const size_t used = address_space_used();
+        if (used == 0 || limit.rlim_cur <= used + drawing_ceiling) return;
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        const size_t size = (limit.rlim_cur - used - drawing_ceiling) / page * page;
+        void *p =
+            ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) return; // the room is there all the same
+        filler = p;
+        filler_size = size;
+    }
+    drawing_space(const drawing_space &) = delete;
+    drawing_space &operator=(const drawing_space &) = delete;
+    ~drawing_space() {
+        if (filler) ::munmap(filler, filler_size);
+    }
+};
+
 } // namespace
+
+int render_prepare(const char *driver, std::string &error) {
+    if (int status = render_available(driver, error); status != plot_ok) return status;
+    if (int status = load_driver_module(driver, error); status != plot_ok) return status;
+    if (int status = check_fonts(error); status != plot_ok) return status;
+    if (int err = thread_start_failure(); err != 0) {
+        error = "recursos insuficientes para o desenho: " + system_reason(err);
+        return plot_err_memory;
+    }
+    if (!reserve_room()) {
+        error = "memória insuficiente para o desenho";
+        return plot_err_memory;
+    }
+    return plot_ok;
+}
 
 int render_available(const char *driver, std::string &error) {
     const std::vector<std::string> &known = known_devices();
@@ -192,11 +382,12 @@ int render_available(const char *driver, std::string &error) {
 int render_file(const display_list &d, const device_record &dev, std::string &bytes,
                 std::string &error) {
     if (int status = render_available(dev.driver, error); status != plot_ok) return status;
+    const drawing_space space;
     char *buffer = nullptr;
     size_t size = 0;
     FILE *memory = open_memstream(&buffer, &size);
     if (!memory) {
-        error = std::string("sem memória para o desenho: ") + std::strerror(errno);
+        error = "sem memória para o desenho: " + system_reason(errno);
         return plot_err_device;
     }
     {
@@ -222,6 +413,7 @@ int render_file(const display_list &d, const device_record &dev, std::string &by
 int render_image(const display_list &d, const device_record &dev, int width, int height,
                  std::vector<unsigned char> &rgba, std::string &error) {
     if (int status = render_available(dev.driver, error); status != plot_ok) return status;
+    const drawing_space space;
     // The image driver draws over what the buffer holds: start from an opaque white page.
     rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 255);
     serif_family family(d.font);

@@ -24,6 +24,14 @@
 // at most 256 KB for each streamline (23 at most), and a few hundred bytes a thread,
 // whatever the number of steps.
 //
+// The calling thread starts the workers and reports the progress while they trace. A
+// worker that cannot be started leaves the seeds to those that did; when none did, the
+// calling thread traces alone, reporting the progress between its steps. The workers take
+// little of the address space, which under a limit (ulimit -v) is what runs out first:
+// each has a stack of plan.stack (1 MB) instead of the default 8 MB, and none ever calls
+// malloc or free, whose first call on a thread reserves 64 MB for the thread's arena for
+// the life of the process; what they keep is mapped from the system (mapped_allocator).
+//
 // Everything else is plain_trace_segments (plain_tracer.cpp, where the terms and the two
 // bounds that end a streamline are defined): k is a 64-bit counter here too, with the
 // same multiples of trace_draw_interval.
@@ -36,13 +44,18 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +73,29 @@ bool same_bits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
+// Memory for what the workers keep, mapped from the system and given back to it: a thread
+// that calls malloc or free sets up an arena of its own, which reserves 64 MB of address
+// space for the life of the process, so the workers never call them (see the design note).
+template <class T> struct mapped_allocator {
+    using value_type = T;
+    mapped_allocator() = default;
+    template <class U> explicit mapped_allocator(const mapped_allocator<U> &) {}
+    static size_t bytes(size_t n) {
+        const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        return (n * sizeof(T) + page - 1) / page * page;
+    }
+    T *allocate(size_t n) {
+        void *p =
+            ::mmap(nullptr, bytes(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t n) { ::munmap(p, bytes(n)); }
+    friend bool operator==(const mapped_allocator &, const mapped_allocator &) { return true; }
+};
+
+template <class T> using mapped_vector = std::vector<T, mapped_allocator<T>>;
+
 // What every streamline of one run shares.
 struct trace_frame {
     double right; // the loop test: x below the window's half_width
@@ -72,8 +108,8 @@ struct line_record {
     std::int64_t steps = 0;            // steps traced so far
     std::int64_t first_k = 0;          // the run's number of its first step, once known
     bool kept = true;                  // p1 holds every step
-    std::vector<float> p1;             // x, y of the P1 of every step, while kept
-    std::vector<float> marks;          // x, y of the point before steps 0, 32, 64 ...
+    mapped_vector<float> p1;           // x, y of the P1 of every step, while kept
+    mapped_vector<float> marks;        // x, y of the point before steps 0, 32, 64 ...
     std::atomic<std::int64_t> left{0}; // drawn steps still to be traced again
 };
 
@@ -115,14 +151,36 @@ struct trace_job {
 
     std::mutex lock;
     std::condition_variable changed;
-    std::vector<char> finished;       // traced to its end, by seed
-    size_t numbered = 0;              // streamlines whose first_k is known: a prefix
-    std::int64_t k = 0;               // the steps of those streamlines
-    std::vector<replay_piece> pieces; // replay work, taken in order
+    std::vector<char> finished;         // traced to its end, by seed
+    size_t numbered = 0;                // streamlines whose first_k is known: a prefix
+    std::int64_t k = 0;                 // the steps of those streamlines
+    mapped_vector<replay_piece> pieces; // replay work, taken in order
     size_t next_piece = 0;
     int done = 0;    // streamlines whose drawn steps are all known
     int running = 0; // workers not yet returned
+
+    // Set when the calling thread traces alone, which then reports the progress itself
+    // between its steps (see report_between_steps).
+    trace_progress report = nullptr;
+    int reported = 0;
+    std::chrono::steady_clock::time_point reported_at;
 };
+
+// The progress, from the calling thread tracing alone: whenever done has grown, and at
+// least every progress_interval.
+void report_between_steps(trace_job &job) {
+    if (!job.report) return;
+    const auto now = std::chrono::steady_clock::now();
+    int done;
+    {
+        std::lock_guard<std::mutex> guard(job.lock);
+        done = job.done;
+    }
+    if (done == job.reported && now - job.reported_at < progress_interval) return;
+    job.report(done, static_cast<int>(job.lines.size()));
+    job.reported = done;
+    job.reported_at = now;
+}
 
 // One step of a lane with the velocity (vx, vy) at its point: keeps what the streamline
 // keeps of the step and moves the point. Returns true when the streamline ends after
@@ -134,7 +192,7 @@ bool advance(lane_state &l, line_record &line, double vx, double vy, const trace
     }
     if (line.kept && line.steps == job.kept_steps) {
         line.kept = false;
-        std::vector<float>().swap(line.p1);
+        mapped_vector<float>().swap(line.p1);
     }
     if (line.kept) {
         line.p1.push_back(static_cast<float>(wide(l.x) + vx));
@@ -209,6 +267,7 @@ void trace_lines(trace_job &job) {
                 finish_line(job, lanes[i].line);
         }
         active = kept;
+        report_between_steps(job);
     }
 }
 
@@ -275,7 +334,40 @@ void replay_lines(trace_job &job) {
             }
             job.changed.notify_all();
         }
+        report_between_steps(job);
     }
+}
+
+// One worker of a run: traces, then traces again, until no work is left. An exception
+// (memory running out) is kept in failures[w] and stops the other workers.
+void run_worker(trace_job &job, std::vector<std::exception_ptr> &failures, size_t w) {
+    try {
+        trace_lines(job);
+        replay_lines(job);
+    } catch (...) {
+        failures[w] = std::current_exception();
+        job.next = job.seeds.size(); // the others stop at their next step
+        job.stop = true;
+    }
+    {
+        std::lock_guard<std::mutex> guard(job.lock);
+        job.running--;
+    }
+    job.changed.notify_all();
+}
+
+// What a worker's thread starts from. The threads are POSIX ones: a std::thread frees its
+// start data on its own thread, and that first free sets up an arena (see mapped_allocator).
+struct worker_start {
+    trace_job *job;
+    std::vector<std::exception_ptr> *failures;
+    size_t w;
+};
+
+void *worker_main(void *arg) {
+    const worker_start *start = static_cast<const worker_start *>(arg);
+    run_worker(*start->job, *start->failures, start->w);
+    return nullptr;
 }
 
 // The y0 of every seed on the left edge, bottom to top (a seed, plain_tracer.cpp).
@@ -327,6 +419,13 @@ void trace_segments_with(const plot_window &window, const tracer_plan &plan,
     job.frame = {window.half_width, tracer_upstream_bound(), window.x_from};
     job.seeds = seed_column(window);
     job.lines = std::vector<line_record>(job.seeds.size());
+    // Mapped whole at once, so that the workers do not map again as the vectors grow: the
+    // pages are touched, and so used, only as the points come.
+    for (line_record &line : job.lines) {
+        line.p1.reserve(static_cast<size_t>(2 * job.kept_steps));
+        line.marks.reserve(static_cast<size_t>(2 * (job.kept_steps / mark_interval + 1)));
+    }
+    job.pieces.reserve(job.seeds.size());
     job.finished.assign(job.seeds.size(), 0);
 
     // The workers trace while the calling thread reports the progress; an exception in
@@ -334,41 +433,35 @@ void trace_segments_with(const plot_window &window, const tracer_plan &plan,
     const auto threads = static_cast<size_t>(std::max(plan.threads, 1));
     std::vector<std::exception_ptr> failures(threads);
     job.running = static_cast<int>(threads);
-    auto run = [&job, &failures](size_t w) {
-        try {
-            trace_lines(job);
-            replay_lines(job);
-        } catch (...) {
-            failures[w] = std::current_exception();
-            job.next = job.seeds.size(); // the others stop at their next step
-            job.stop = true;
-        }
-        {
-            std::lock_guard<std::mutex> guard(job.lock);
-            job.running--;
-        }
-        job.changed.notify_all();
-    };
     const trace_progress progress = progress_callback;
     const auto all = static_cast<int>(job.seeds.size());
     if (progress) progress(0, all);
-    std::vector<std::thread> pool;
+    std::vector<worker_start> starts;
+    starts.reserve(threads);
+    std::vector<pthread_t> pool;
     pool.reserve(threads);
-    try {
-        for (size_t w = 0; w < threads; w++) pool.emplace_back(run, w);
-    } catch (...) {
-        // A thread that cannot be started (no resources left): the ones already running
-        // stop at their next step and are joined, so that the failure reaches the plot
-        // run as an exception instead of ending the process in a joinable thread's
-        // destructor.
-        {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, std::max(plan.stack, static_cast<size_t>(PTHREAD_STACK_MIN)));
+    for (size_t w = 0; w < threads; w++) {
+        starts.push_back({&job, &failures, w});
+        pthread_t t;
+        if (pthread_create(&t, &attr, worker_main, &starts.back()) != 0) {
+            // No thread to be had (the address space or the tasks of the process at their
+            // limit): the ones that did start share out every seed, since each takes seeds
+            // until none is left, and the segments are the same for any number of them.
             std::lock_guard<std::mutex> guard(job.lock);
             job.running -= static_cast<int>(threads - pool.size());
+            break;
         }
-        job.next = job.seeds.size();
-        job.stop = true;
-        for (std::thread &t : pool) t.join();
-        throw;
+        pool.push_back(t);
+    }
+    pthread_attr_destroy(&attr);
+    if (pool.empty()) { // not even one: the calling thread traces, and reports as it goes
+        job.running = 1;
+        job.report = progress;
+        job.reported_at = std::chrono::steady_clock::now();
+        run_worker(job, failures, 0);
     }
     for (int reported = 0;;) {
         int done;
@@ -385,7 +478,7 @@ void trace_segments_with(const plot_window &window, const tracer_plan &plan,
         reported = done;
         if (over) break;
     }
-    for (std::thread &t : pool) t.join();
+    for (pthread_t t : pool) pthread_join(t, nullptr);
     for (const std::exception_ptr &e : failures)
         if (e) std::rethrow_exception(e);
 
@@ -401,13 +494,13 @@ void trace_segments_with(const plot_window &window, const tracer_plan &plan,
         for (std::int64_t c = 0; c < count; c++) {
             const size_t at = static_cast<size_t>(
                 2 * (line.kept ? f + c * trace_draw_interval : mark_of(line, c)));
-            const std::vector<float> &p1 = line.kept ? line.p1 : line.marks;
+            const mapped_vector<float> &p1 = line.kept ? line.p1 : line.marks;
             out.push_back({static_cast<int>(index), p0x, p0y, p1[at], p1[at + 1]});
             p0x = p1[at];
             p0y = p1[at + 1];
         }
-        std::vector<float>().swap(line.p1);
-        std::vector<float>().swap(line.marks);
+        mapped_vector<float>().swap(line.p1);
+        mapped_vector<float>().swap(line.marks);
     }
 }
 

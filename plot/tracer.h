@@ -5,6 +5,7 @@
 #include "segment.h"
 #include "window.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,31 +14,35 @@
 // (plain_tracer.h), which defines them. Requires a solve (set_free_stream); leaves out
 // empty without one. Traces the streamlines side by side on as many threads as help
 // (never more than the processors this process may use) with the widest vector kernel
-// the processor has. Besides out, uses at most 256 KB for each streamline and 64 bytes
-// for each drawn segment, whatever the number of steps. Reports its progress to the
-// function set_trace_progress gave, from the calling thread. Throws std::bad_alloc when
-// memory runs out.
+// the processor has; when threads cannot be started (no address space or tasks left),
+// on those that did, down to the calling thread alone. Besides out, uses at most 256 KB
+// for each streamline and 64 bytes for each drawn segment, whatever the number of steps,
+// and 1 MB of address space for each thread's stack.
+// Reports its progress to the function set_trace_progress gave, from the calling thread.
+// Throws std::bad_alloc when memory runs out.
 void trace_segments(const plot_window &window, std::vector<plot_segment> &out);
 
 // How trace_segments traces: the vector kernel of solver/lanes.h (lanes_plain,
 // lanes_sse2, or lanes_avx2 where the processor has it), the streamlines one thread
-// follows at a time (1 to max_lanes), the number of threads, and the steps whose points a
+// follows at a time (1 to max_lanes), the number of threads, the steps whose points a
 // streamline keeps (a longer one keeps a point every 32 steps and traces its drawn steps
-// again from those).
-constexpr std::int64_t tracer_kept_steps = 32768; // 256 KB of points
+// again from those), and the stack of each thread.
+constexpr std::int64_t tracer_kept_steps = 32768;          // 256 KB of points
+constexpr std::size_t tracer_stack = std::size_t{1} << 20; // a few KB are used
 struct tracer_plan {
     int kernel;
     int lanes;
     int threads;
     std::int64_t kept_steps = tracer_kept_steps;
+    std::size_t stack = tracer_stack;
 };
 
 // plan_tracing: the plan for `streamlines` seeds on this machine: never more threads
 // than the processors this process may use, nor more than find a seed.
 tracer_plan plan_tracing(int streamlines);
 
-// trace_segments_with: trace_segments with the plan given; the segments are the same
-// for every plan.
+// trace_segments_with: trace_segments with the plan given (plan.threads at most, fewer
+// when they cannot be started); the segments are the same for every plan.
 void trace_segments_with(const plot_window &window, const tracer_plan &plan,
                          std::vector<plot_segment> &out);
 

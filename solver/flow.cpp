@@ -30,7 +30,10 @@ std::string flow_fault_text(const flow_fault &fault) {
     std::string text;
     if (!fault.path.empty()) {
         text = quote_name(fault.path);
-        if (fault.line > 0) text += ":" + std::to_string(fault.line);
+        if (fault.line > 0) { // appended piece by piece: GCC 12 warns of "x" + std::string&&
+            text += ':';
+            text += std::to_string(fault.line);
+        }
         text += ": ";
     }
     return text + fault.message;

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <sched.h>
 
 #if defined(__x86_64__)
@@ -46,7 +48,7 @@ struct pool_state {
     std::atomic<void *> ctx{nullptr};
     std::atomic<bool> stop{false};
     std::mutex running; // one job at a time
-    std::vector<std::thread> workers;
+    std::vector<pthread_t> workers;
 
     // Takes and runs one task of job j; false when it has none left.
     bool work_one(uint32_t j) {
@@ -93,25 +95,57 @@ struct pool_state {
         stop.store(true, std::memory_order_release);
         job.fetch_add(1, std::memory_order_acq_rel);
         job.notify_all();
-        for (std::thread &t : workers) t.join();
+        for (pthread_t t : workers) pthread_join(t, nullptr);
     }
 };
+
+// A worker's stack: its tasks keep a few kilobytes there, while the threads' default (the
+// stack limit, 8 MB as a rule) would reserve 8 MB of address space for each worker.
+constexpr size_t worker_stack = size_t{1} << 20;
+
+// What a worker's thread starts from.
+struct worker_start {
+    pool_state *pool;
+    int index;
+};
+
+void *worker_main(void *arg) {
+    const worker_start *start = static_cast<const worker_start *>(arg);
+    start->pool->worker(start->index);
+    return nullptr;
+}
 
 int machine_threads() {
     static const int n = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return n;
 }
 
-// The pool, started on first use; null when its threads could not be made.
+// The pool, started on first use, with the workers that could be started; null when not
+// one could (nor the memory for the pool).
 pool_state *the_pool() {
+    static std::vector<worker_start> starts; // where the workers' threads find their index
     static const std::unique_ptr<pool_state> pool = []() -> std::unique_ptr<pool_state> {
-        auto p = std::make_unique<pool_state>();
+        std::unique_ptr<pool_state> p;
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0) return nullptr;
         try {
-            for (int i = 1; i < machine_threads(); i++)
-                p->workers.emplace_back([q = p.get(), i] { q->worker(i); });
-        } catch (...) {
-            return nullptr; // the destructor ends the workers already started
+            p = std::make_unique<pool_state>();
+            starts.reserve(static_cast<size_t>(machine_threads()));
+            p->workers.reserve(static_cast<size_t>(machine_threads()));
+        } catch (const std::bad_alloc &) {
+            pthread_attr_destroy(&attr);
+            return nullptr;
         }
+        pthread_attr_setstacksize(&attr, worker_stack);
+        for (int i = 1; i < machine_threads(); i++) {
+            starts.push_back({p.get(), i});
+            pthread_t t;
+            if (pthread_create(&t, &attr, worker_main, &starts.back()) != 0)
+                break; // a job runs on the workers that started, or on its caller alone
+            p->workers.push_back(t);
+        }
+        pthread_attr_destroy(&attr);
+        if (p->workers.empty()) return nullptr;
         return p;
     }();
     return pool.get();

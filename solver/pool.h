@@ -20,8 +20,9 @@ int pool_idle();
 
 // pool_run: runs task(ctx, t) once for every t < tasks, on at most `threads` threads of
 // which the calling thread is one, and returns when every task has ended. The workers are
-// started by the first call that wants them; when they cannot be started, or threads is 1,
-// or another thread is running a job, the caller runs the tasks alone in increasing order.
+// started by the first call that wants them, as many as can be (each with a stack of 1 MB);
+// when not one can, or threads is 1, or another thread is running a job, the caller runs
+// the tasks alone in increasing order.
 void pool_run(int threads, int tasks, pool_task task, void *ctx);
 
 // Work the calling thread does beside a job's tasks.

@@ -34,8 +34,15 @@ bool matrix_or_nothing(FILE *f) {
     }
 }
 
+// Piece by piece: GCC 12 warns wrongly (-Wrestrict) of ":" + std::to_string(line).
 std::string place(const std::string &shown, int line) {
-    return shown + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
+    std::string text = shown;
+    if (line > 0) {
+        text += ':';
+        text += std::to_string(line);
+    }
+    text += ": ";
+    return text;
 }
 
 // The end of a load that the contour loader refused as no matrix, for a file that may be

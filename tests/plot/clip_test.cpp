@@ -4,6 +4,7 @@
 #include "plot/tracer.h"
 #include "plot_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -153,6 +154,27 @@ INSTANTIATE_TEST_SUITE_P(
                      {7, -22, 2.5f, -18, -1.5f},
                      {{7, -22, 2.5f, -20, 0.5f}, {7, -19, -0.5f, -18, -1.5f}}}),
     [](const auto &param) { return std::string(param.param.name); });
+
+// Points level with nodes that the outline passes straight through: a C open to the left
+// whose back has a node at y = 0 on each of its sides. The points at y = 0 in its mouth are
+// outside, those in its back inside, whichever way round the outline runs.
+TEST(clip, points_level_with_nodes_the_outline_passes_through) {
+    point_list c = {{-30, 30},  {30, 30},  {30, 0}, {30, -30}, {-30, -30},
+                    {-30, -10}, {10, -10}, {10, 0}, {10, 10},  {-30, 10}};
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "counter-clockwise" : "clockwise");
+        if (reversed) std::reverse(c.begin(), c.end());
+        const clip_outline o = outline_of(c);
+        for (const double x : {-20.0, 0.0, 5.0}) {
+            EXPECT_EQ(winding_by_angles(o, x, 0), 0) << x;
+            EXPECT_FALSE(clip_contains(o, x, 0)) << x;
+        }
+        for (const double x : {15.0, 20.0, 25.0}) {
+            EXPECT_NE(winding_by_angles(o, x, 0), 0) << x;
+            EXPECT_TRUE(clip_contains(o, x, 0)) << x;
+        }
+    }
+}
 
 // A NaN end compares unequal to itself: check that one apart.
 TEST(clip, not_a_number_passes_unchanged) {

@@ -5,6 +5,10 @@
 #include "solver/surface.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -159,5 +163,56 @@ TEST_F(cp_picture, files_and_failures) {
     EXPECT_NE(r.error.find("Cp"), std::string::npos) << r.error;
     EXPECT_FALSE(std::filesystem::exists("dislin.psc"));
 }
+
+// An exception in the run, memory running out or another resource: a status and a message
+// by the rule of the flow picture's runs (plot_failure_of), not an exception; no file is
+// left and the next run works.
+int surface_out_of_memory(surface_values &) {
+    throw std::bad_alloc();
+}
+int surface_out_of_threads(surface_values &) {
+    throw std::system_error(EAGAIN, std::generic_category());
+}
+int surface_length_error(surface_values &) {
+    throw std::length_error("vector::reserve");
+}
+
+struct thrown_case {
+    const char *name;
+    surface_solver surface;
+    const char *message;
+};
+
+void PrintTo(const thrown_case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class cp_thrown : public cp_picture, public ::testing::WithParamInterface<thrown_case> {};
+
+TEST_P(cp_thrown, is_a_status_as_for_the_flow_picture) {
+    const thrown_case &c = GetParam();
+    solve_sample("naca0012.mt");
+    for (int device : {device_postscript, device_png}) {
+        const plot_result r = plot_cp(device, "x", nullptr, c.surface);
+        EXPECT_EQ(r.status, plot_err_memory);
+        EXPECT_EQ(r.error.rfind(c.message, 0), 0u) << r.error;
+        EXPECT_TRUE(r.output.empty());
+        EXPECT_TRUE(r.display.lines.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(dir_)) << device;
+    }
+    const plot_result next = plot_cp(device_postscript, "x");
+    EXPECT_EQ(next.status, plot_ok) << next.error;
+    EXPECT_EQ(next.output, "dislin.psc");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    exceptions, cp_thrown,
+    ::testing::Values(thrown_case{"bad_alloc", surface_out_of_memory,
+                                  "memória insuficiente para o desenho"},
+                      thrown_case{"system_error", surface_out_of_threads,
+                                  "recursos insuficientes para o desenho: "},
+                      thrown_case{"length_error", surface_length_error,
+                                  "recursos insuficientes para o desenho: vector::reserve"}),
+    [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace

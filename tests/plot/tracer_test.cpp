@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
-#include <system_error>
 #include <thread>
 
 #include <sys/resource.h>
@@ -358,12 +359,67 @@ TEST_F(tracer, progress_is_reported_in_order_from_the_calling_thread) {
     EXPECT_EQ(progress_calls.size(), calls); // none once it is unset
 }
 
+// The threads of this process, from /proc/self/task.
+int process_threads() {
+    int count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        count++;
+    }
+    return count;
+}
+
+// The most threads the process had at a progress report of the trace.
+int threads_at_progress = 0;
+
+void count_threads(int, int) {
+    threads_at_progress = std::max(threads_at_progress, process_threads());
+}
+
+// Not one worker can start: the calling thread traces alone, reporting its progress as
+// it goes, and draws the plain tracer's segments.
+TEST_F(tracer, calling_thread_traces_alone_when_no_thread_starts) {
+    solve_sample("naca2412.mt");
+    ASSERT_EQ(create_field_vel(), flow_ok);
+    for (std::int64_t kept : {tracer_kept_steps, std::int64_t{0}}) {
+        SCOPED_TRACE(kept);
+        const plot_window window = window_for_scale(1.0f);
+        std::vector<plot_segment> plain, alone;
+        plain_trace_segments(window, plain);
+        {
+            const int before = process_threads();
+            progress_calls.clear();
+            progress_threads.clear();
+            threads_at_progress = 0;
+            set_trace_progress([](int done, int all) {
+                record_progress(done, all);
+                count_threads(done, all);
+            });
+            // Workers whose stacks are larger than any address space.
+            trace_segments_with(window, {field_lane_width(), 2, 6, kept, std::size_t{1} << 60},
+                                alone);
+            set_trace_progress(nullptr);
+            EXPECT_EQ(threads_at_progress, before);
+        }
+        std::string where;
+        EXPECT_TRUE(same_segments(alone, plain, where)) << where;
+        ASSERT_GE(progress_calls.size(), 2u);
+        EXPECT_EQ(progress_calls.front(), std::make_pair(0, 18));
+        EXPECT_EQ(progress_calls.back(), std::make_pair(18, 18));
+        for (size_t i = 1; i < progress_calls.size(); i++)
+            EXPECT_GE(progress_calls[i].first, progress_calls[i - 1].first) << i;
+        for (const std::thread::id &id : progress_threads)
+            EXPECT_EQ(id, std::this_thread::get_id());
+    }
+}
+
 #if !defined(__SANITIZE_ADDRESS__)
 // In a child process: an address-space limit a little above what the process uses leaves
-// room for a few threads' stacks, not for 64. Exits 7 when the trace ends in
-// std::system_error (the workers already started are stopped and joined), 8 for another
-// exception and 9 when the trace completes; std::terminate would abort instead.
-[[noreturn]] void trace_without_threads() {
+// room for a few threads' stacks of 8 MB, not for 64. The trace goes on with the workers that
+// started; exits 0 when it draws the segments of plain and started at least one worker
+// and fewer than 64, 1 otherwise, 2 on an exception (std::terminate would abort).
+[[noreturn]] void trace_with_few_threads(const std::vector<plot_segment> &plain) {
+    const int before = process_threads();
     std::ifstream statm("/proc/self/statm");
     unsigned long pages = 0;
     statm >> pages;
@@ -371,21 +427,29 @@ TEST_F(tracer, progress_is_reported_in_order_from_the_calling_thread) {
     const rlimit lim{limit, limit};
     setrlimit(RLIMIT_AS, &lim);
     std::vector<plot_segment> out;
+    threads_at_progress = 0;
+    set_trace_progress(count_threads);
     try {
-        trace_segments_with(window_for_scale(1.0f), {field_lane_width(), 1, 64, 0}, out);
-    } catch (const std::system_error &) {
-        std::_Exit(7);
-    } catch (...) {
-        std::_Exit(8);
+        trace_segments_with(window_for_scale(1.0f),
+                            {field_lane_width(), 1, 64, 0, std::size_t{8} << 20}, out);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "exception: %s\n", e.what());
+        std::_Exit(2);
     }
-    std::_Exit(9);
+    const int workers = threads_at_progress - before;
+    std::string where;
+    const bool same = same_segments(out, plain, where);
+    std::fprintf(stderr, "workers %d, %s\n", workers, same ? "same segments" : where.c_str());
+    std::_Exit(same && workers >= 1 && workers < 64 ? 0 : 1);
 }
 
-TEST_F(tracer, threads_that_cannot_start_are_an_exception) {
+TEST_F(tracer, trace_goes_on_with_the_threads_that_started) {
     solve_sample("naca2412.mt");
     ASSERT_EQ(create_field_vel(), flow_ok);
+    std::vector<plot_segment> plain;
+    plain_trace_segments(window_for_scale(1.0f), plain);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(trace_without_threads(), ::testing::ExitedWithCode(7), "");
+    EXPECT_EXIT(trace_with_few_threads(plain), ::testing::ExitedWithCode(0), "same segments");
 }
 #endif
 

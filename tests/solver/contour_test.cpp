@@ -174,8 +174,13 @@ std::string rows_text(int declared, int present, int columns) {
     std::string text =
         "Matrix: " + std::to_string(declared) + " by " + std::to_string(columns) + "\n";
     for (int i = 0; i < present; i++) {
-        text += "row " + std::to_string(i) + ":";
-        for (int j = 0; j < columns; j++) text += " " + std::to_string(i + j);
+        text += "row "; // piece by piece: GCC 12 warns of "x" + std::string&& (-Wrestrict)
+        text += std::to_string(i);
+        text += ':';
+        for (int j = 0; j < columns; j++) {
+            text += ' ';
+            text += std::to_string(i + j);
+        }
         text += "\n";
     }
     return text;

@@ -154,4 +154,28 @@ TEST(crossing, extreme_coordinates) {
     }
 }
 
+// A sum of products whose carry runs past the three limbs of the product that causes it.
+// a = (A, 0), b = (beta, B), c = (A / 2, B / 2), s = (A, B): c lies left of the line ab by
+// beta * B / 2 (the plain formula gives 0) and s right of it, so edges a-b and c-s cross.
+// The exact orientation of a, b, c adds A * B and then beta * B / 2 on its positive side;
+// the mantissas of A and B multiply to a number whose low 64 bits are all ones, in the
+// lowest limb A * B fills, and beta puts the top part of beta * B / 2 into that same limb.
+TEST(crossing, carry_that_runs_past_the_product) {
+    const uint64_t ma = 0x1317567d5e8a37, mb = 0x1b316f6aeeb479;
+    ASSERT_EQ(static_cast<uint64_t>(static_cast<unsigned __int128>(ma) * mb), ~uint64_t{0});
+    const double A = std::ldexp(static_cast<double>(ma), -32);
+    const double B = std::ldexp(static_cast<double>(mb), -32);
+    const double beta = 0x1p-67;
+    mat_ptr m(m_get(4, 2));
+    const double nodes[4][2] = {{A, 0}, {beta, B}, {A / 2, B / 2}, {A, B}};
+    for (int i = 0; i < 4; i++) {
+        m->me[i][0] = nodes[i][0];
+        m->me[i][1] = nodes[i][1];
+    }
+    edge_pair e;
+    ASSERT_TRUE(find_crossing(m.get(), e));
+    EXPECT_EQ(e.first, 0);
+    EXPECT_EQ(e.second, 2);
+}
+
 } // namespace

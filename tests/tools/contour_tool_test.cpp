@@ -245,7 +245,10 @@ TEST_F(contour_tool_test, bad_input_is_refused_with_file_and_line) {
     for (const bad_input &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = write(std::string(c.name) + ".dat", c.text);
-        const std::string where = file + (c.line > 0 ? ":" + std::to_string(c.line) : "") + ": ";
+        // Piece by piece: GCC 12 warns of "x" + std::string&& (-Wrestrict).
+        std::string where = file;
+        if (c.line > 0) where += ':' + std::to_string(c.line);
+        where += ": ";
         const tool_result r = run_tool(contour_tool, {"import", file});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");

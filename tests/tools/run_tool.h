@@ -34,8 +34,14 @@ inline tool_result run_tool_from(const std::string &input_path, const std::strin
     std::string cmd;
     if (!dir.empty()) cmd = "cd " + shell_quote(dir.string()) + " && ";
     cmd += "timeout " + std::to_string(limit_s) + " " + shell_quote(program);
-    for (const auto &a : args) cmd += " " + shell_quote(a);
-    cmd += " <" + shell_quote(input_path) + " 2>" + shell_quote(err_path.string());
+    for (const auto &a : args) { // piece by piece: GCC 12 warns of "x" + std::string&&
+        cmd += ' ';
+        cmd += shell_quote(a);
+    }
+    cmd += " <";
+    cmd += shell_quote(input_path);
+    cmd += " 2>";
+    cmd += shell_quote(err_path.string());
     tool_result r;
     FILE *p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
