@@ -219,7 +219,7 @@ int check_options(batch_options &opt, const std::vector<const char *> &operands)
     if (int status = lift_check_options(tool, opt.lift,
                                         {opt.vx, opt.strengths, !opt.probes.empty(),
                                          to_stdout(opt.surface), to_stdout(opt.segments),
-                                         polar_to_stdout, opt.device >= 0 || opt.cp_device >= 0});
+                                         polar_to_stdout});
         status != cli_go_on)
         return status;
     if (int status = cli_check_outputs(tool, outputs, opt.contour, "arquivo de contorno");
@@ -253,14 +253,17 @@ struct extent {
     double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
 };
 
-extent body_extent() {
+// The box of the loaded contour's nodes, turned into the wind frame of the angle alpha
+// (degrees) as the lifting model's picture draws them; 0 leaves them as they are.
+extent body_extent(double alpha = 0) {
     extent e;
     for (int i = 0; i < flow_node_count(); i++) {
-        const Real *p = flow_model.nodes->me[i];
-        e.xmin = std::fmin(e.xmin, p[0]);
-        e.xmax = std::fmax(e.xmax, p[0]);
-        e.ymin = std::fmin(e.ymin, p[1]);
-        e.ymax = std::fmax(e.ymax, p[1]);
+        double x = flow_model.nodes->me[i][0], y = flow_model.nodes->me[i][1];
+        if (alpha != 0) lift_to_wind(alpha, x, y);
+        e.xmin = std::fmin(e.xmin, x);
+        e.xmax = std::fmax(e.xmax, x);
+        e.ymin = std::fmin(e.ymin, y);
+        e.ymax = std::fmax(e.ymax, y);
     }
     return e;
 }
@@ -296,7 +299,7 @@ void warn_picture(const batch_options &opt) {
     if (!device) return;
     const plot_window window = window_for_scale(device->scale);
     const double w = window.x_to, h = window.y_to;
-    const extent e = body_extent();
+    const extent e = body_extent(opt.lift.lift ? opt.lift.alpha : 0);
     if (e.xmin < -w || e.xmax > w || e.ymin < -h || e.ymax > h)
         std::fprintf(stderr,
                      "calverin-batch: %s: aviso: o corpo (x de %g a %g, y de %g a %g) não cabe "
@@ -395,8 +398,8 @@ int print_written(const batch_options &opt, const std::string &file) {
 
 // The Cp picture; prints the written file's name as plot does.
 int plot_cp_picture(const batch_options &opt) {
-    const plot_result cp =
-        plot_cp(opt.cp_device, opt.name, opt.device >= 0 ? nullptr : opt.output);
+    const plot_result cp = plot_cp({opt.cp_device, opt.name, opt.device >= 0 ? nullptr : opt.output,
+                                    opt.lift.lift ? plot_model_lift : plot_model_sources});
     if (cp.status != plot_ok) {
         std::fprintf(stderr, "calverin-batch: %s\n", cp.error.c_str());
         return exit_output;
@@ -419,7 +422,9 @@ int plot(const batch_options &opt, int argc, char **argv) {
     }
     warn_picture(opt);
     if (::isatty(STDERR_FILENO)) set_trace_progress(show_progress);
-    const plot_result run = plot_run(opt.device, opt.name, opt.output);
+    const plot_result run =
+        plot_run({opt.device, opt.name, opt.output,
+                  opt.lift.lift ? plot_model_lift : plot_model_sources});
     set_trace_progress(nullptr);
     erase_progress();
     if (run.status != plot_ok) {
@@ -443,7 +448,7 @@ int plot(const batch_options &opt, int argc, char **argv) {
 
 // The results of the lifting model (lift_tool.h): the solve and its summary line, then what
 // the options ask for.
-int run_lift(const batch_options &opt) {
+int run_lift(const batch_options &opt, int argc, char **argv) {
     if (lift_solve(opt.lift.te_row, opt.lift.alpha) != flow_ok) return report_fault(opt);
     // A polar alone is summed up by its range; anything else is at --alpha.
     const bool at_alpha = !opt.lift.polar || opt.lift.alpha_given || !opt.probes.empty() ||
@@ -461,13 +466,18 @@ int run_lift(const batch_options &opt) {
     if (opt.surface)
         if (int status = write_csv(opt.surface, lift_surface_csv()); status != exit_ok)
             return status;
-    if (opt.polar) return write_csv(opt.polar, lift_polar_csv(opt.lift));
+    if (opt.polar)
+        if (int status = write_csv(opt.polar, lift_polar_csv(opt.lift)); status != exit_ok)
+            return status;
+    if (opt.device >= 0)
+        if (int status = plot(opt, argc, argv); status != exit_ok) return status;
+    if (opt.cp_device >= 0) return plot_cp_picture(opt);
     return exit_ok;
 }
 
 // The results the options ask for, once the contour is loaded.
 int run(const batch_options &opt, int argc, char **argv) {
-    if (opt.lift.lift) return run_lift(opt);
+    if (opt.lift.lift) return run_lift(opt, argc, argv);
     const bool solve = opt.strengths || !opt.probes.empty() || opt.device >= 0 || opt.surface ||
                        opt.cp_device >= 0;
     if (!solve) {

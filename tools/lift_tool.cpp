@@ -168,9 +168,6 @@ int lift_check_options(const cli_tool &tool, const lift_options &opt, const lift
     if (ctx.polar_to_stdout && ctx.surface_to_stdout)
         return cli_usage_error(tool, _("--polar e --surface não podem ir ambos para a saída "
                                        "padrão"));
-    if (ctx.picture)
-        return cli_usage_error(tool, _("--device e --cp ainda não desenham o modelo com "
-                                       "sustentação"));
     if (ctx.polar_to_stdout && ctx.segments_to_stdout)
         return cli_usage_error(tool, _("--polar e --segments não podem ir ambos para a saída "
                                        "padrão"));

@@ -49,7 +49,6 @@ struct lift_context {
     bool surface_to_stdout;  // --surface writes to standard output
     bool segments_to_stdout; // --segments writes to standard output
     bool polar_to_stdout;    // --polar writes to standard output (no file for it)
-    bool picture;            // --device or --cp
 };
 
 // lift_check_options: the rules between the options of the lifting model and the others,

@@ -1,5 +1,6 @@
 // lift_tool_test.cpp -- calverin-batch under --lift: the summary, the polar, the surface CSV and
 // the velocities against the solver's own results, the rules between the options, failures.
+#include "plot/clip.h"
 #include "run_tool.h"
 #include "solver/lift.h"
 #include "tests/scratch.h"
@@ -225,6 +226,56 @@ TEST_F(batch_lift, trailing_edge_by_row) {
                             "172.5 graus"),
               std::string::npos)
         << wide.err;
+}
+
+// The pictures under --lift: the streamlines of the lifting field in the wind frame, none
+// inside the turned body, and the Cp against x/c, on every device; the names printed as for
+// the source model, the summary line once.
+TEST_F(batch_lift, pictures_of_the_lifting_model) {
+    const std::string contour = samples + "naca2412.mt";
+    const tool_result r = run({contour, "--lift", "--alpha", "6", "--device", "svg", "-o",
+                               "flow.svg", "--segments", "segments.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "flow.svg\n");
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err; // the summary alone
+    EXPECT_NE(file_text(dir_ / "flow.svg").find("<svg"), std::string::npos);
+    solve_here(contour, lift_te_auto, 6.0);
+    std::vector<float> bx, by;
+    for (int k = 0; k < lift_model.n; k++) {
+        double x = lift_model.x[static_cast<size_t>(k)], y = lift_model.y[static_cast<size_t>(k)];
+        lift_to_wind(6.0, x, y);
+        bx.push_back(static_cast<float>(x));
+        by.push_back(static_cast<float>(y));
+    }
+    const clip_outline body = clip_outline_of(bx.data(), by.data(), lift_model.n);
+    const std::vector<std::vector<double>> segments =
+        csv_rows(file_text(dir_ / "segments.csv"), "streamline,x0,y0,x1,y1");
+    ASSERT_GT(segments.size(), 1000u);
+    for (const std::vector<double> &s : segments)
+        ASSERT_FALSE(clip_contains(body, 0.5 * (s[1] + s[3]), 0.5 * (s[2] + s[4])));
+
+    for (const char *device : {"ps", "pdf", "png", "svg"}) {
+        SCOPED_TRACE(device);
+        const tool_result cp = run({contour, "--lift", "--alpha", "6", "--cp", device});
+        ASSERT_EQ(cp.status, 0) << cp.err;
+        const std::string name =
+            std::string("dislin.") + (device == std::string("ps") ? "psc" : device);
+        EXPECT_EQ(cp.out, name + "\n");
+        EXPECT_TRUE(std::filesystem::exists(dir_ / name));
+        const tool_result flow = run({contour, "--lift", "--alpha", "6", "--device", device});
+        ASSERT_EQ(flow.status, 0) << flow.err;
+        EXPECT_EQ(flow.out,
+                  std::string("dislin_1.") + (device == std::string("ps") ? "psc" : device) + "\n");
+    }
+    // Beside a polar on standard output the names are not printed.
+    const tool_result quiet = run({contour, "--polar", "0:4:2", "--cp", "pdf", "-o", "cp.pdf"});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out.rfind(polar_header, 0), 0u) << quiet.out;
+    EXPECT_EQ(quiet.out.find("cp.pdf"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "cp.pdf"));
+    const std::string text = run_tool("pdftotext", {"-raw", (dir_ / "cp.pdf").string(), "-"}).out;
+    for (const char *word : {"x/c", "Cp", "modelo com sustentação", "0.5", "1.0"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
 }
 
 // Bodies the lifting model cannot take: status 1, one line naming the file and the reason.
