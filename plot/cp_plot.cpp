@@ -11,9 +11,12 @@
 #include "render.h"
 #include "solver/flow.h"
 #include "solver/i18n.h"
+#include "solver/lift.h"
 
 #include <cmath>
+#include <cstdio>
 #include <exception>
+#include <string>
 #include <vector>
 
 namespace {
@@ -122,70 +125,139 @@ void dashed_curve(const std::vector<float> &x, const std::vector<float> &y, doub
     flush();
 }
 
-// The run itself; memory running out throws.
-plot_result run(int output_device, const char *path, const char *output_path,
-                surface_solver surface) {
-    const device_record *device = device_of(output_device);
-    if (!device)
-        return failed(plot_err_device,
-                      text_format(_("dispositivo de saída desconhecido: %d"), output_device));
+// What a Cp picture draws: its two curves, the ranges of their values and how the axis
+// along the body and the model are named.
+struct cp_curves {
+    std::vector<float> upper_x, upper_y, lower_x, lower_y;
+    double x_lo = HUGE_VAL, x_hi = -HUGE_VAL, cp_lo = HUGE_VAL, cp_hi = -HUGE_VAL;
+    const char *x_name = N_("Eixo X"); // translated where drawn
+    std::string model; // a title line naming the model; empty for the source model
+};
+
+// The source model's curves: Cp at the control points against their x. Returns plot_ok, or
+// plot_err_unsolved with error set.
+int source_curves(surface_solver surface, cp_curves &c, std::string &error) {
     surface_values s;
-    if (surface(s) != flow_ok)
-        return failed(plot_err_unsolved,
-                      _("não há escoamento resolvido para o contorno carregado"));
+    if (surface(s) != flow_ok) {
+        error = _("não há escoamento resolvido para o contorno carregado");
+        return plot_err_unsolved;
+    }
     const int n = flow_node_count();
     int least = 0, greatest = 0;
-    double cp_lo = HUGE_VAL, cp_hi = -HUGE_VAL, x_lo = HUGE_VAL, x_hi = -HUGE_VAL;
     for (int i = 0; i < n; i++) {
         const double cp = s.cp[static_cast<size_t>(i)];
-        if (!std::isfinite(cp))
-            return failed(plot_err_unsolved,
-                          text_format(_("o Cp do painel %d não é um número finito"), i));
-        cp_lo = std::fmin(cp_lo, cp);
-        cp_hi = std::fmax(cp_hi, cp);
-        x_lo = std::fmin(x_lo, flow_model.control_points->me[i][0]);
-        x_hi = std::fmax(x_hi, flow_model.control_points->me[i][0]);
+        if (!std::isfinite(cp)) {
+            error = text_format(_("o Cp do painel %d não é um número finito"), i);
+            return plot_err_unsolved;
+        }
+        c.cp_lo = std::fmin(c.cp_lo, cp);
+        c.cp_hi = std::fmax(c.cp_hi, cp);
+        c.x_lo = std::fmin(c.x_lo, flow_model.control_points->me[i][0]);
+        c.x_hi = std::fmax(c.x_hi, flow_model.control_points->me[i][0]);
         if (flow_model.nodes->me[i][0] < flow_model.nodes->me[least][0]) least = i;
         if (flow_model.nodes->me[i][0] > flow_model.nodes->me[greatest][0]) greatest = i;
     }
     // Clockwise, the panels from the node of least x to that of greatest x run over the top.
     const int forward = (greatest - least + n) % n;
-    std::vector<float> upper_x, upper_y, lower_x, lower_y;
     const bool clockwise = flow_signed_area() <= 0;
-    chain(s, least, forward, clockwise ? upper_x : lower_x, clockwise ? upper_y : lower_y);
-    chain(s, greatest, n - forward, clockwise ? lower_x : upper_x, clockwise ? lower_y : upper_y);
+    chain(s, least, forward, clockwise ? c.upper_x : c.lower_x, clockwise ? c.upper_y : c.lower_y);
+    chain(s, greatest, n - forward, clockwise ? c.lower_x : c.upper_x,
+          clockwise ? c.lower_y : c.upper_y);
+    return plot_ok;
+}
+
+// The lifting model's curves: Cp at the nodes against x/c along the chord, each surface from
+// the leading edge to the trailing edge. The nodes run clockwise from the trailing edge, so
+// those up to the leading edge make the lower surface and the rest the upper one. Returns
+// plot_ok, or plot_err_unsolved with error set.
+int lift_curves(cp_curves &c, std::string &error) {
+    if (!lift_current()) {
+        error = _("não há solução do modelo com sustentação para o contorno carregado");
+        return plot_err_unsolved;
+    }
+    const lift_state &s = lift_model;
+    const auto un = static_cast<size_t>(s.n), le = static_cast<size_t>(s.le_node);
+    for (size_t k = 0; k <= un; k++) {
+        if (!std::isfinite(s.cp[k])) {
+            char text[160];
+            std::snprintf(text, sizeof text, _("o Cp do nó %zu não é um número finito"), k);
+            error = text;
+            return plot_err_unsolved;
+        }
+        c.cp_lo = std::fmin(c.cp_lo, s.cp[k]);
+        c.cp_hi = std::fmax(c.cp_hi, s.cp[k]);
+        c.x_lo = std::fmin(c.x_lo, s.xc[k]);
+        c.x_hi = std::fmax(c.x_hi, s.xc[k]);
+    }
+    for (size_t k = le + 1; k-- > 0;) {
+        c.lower_x.push_back(static_cast<float>(s.xc[k]));
+        c.lower_y.push_back(static_cast<float>(s.cp[k]));
+    }
+    for (size_t k = le; k <= un; k++) {
+        c.upper_x.push_back(static_cast<float>(s.xc[k]));
+        c.upper_y.push_back(static_cast<float>(s.cp[k]));
+    }
+    c.x_name = N_("x/c");
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  _("modelo com sustentação, ângulo de ataque de %g graus: Cl %.4f, Cm %.4f"),
+                  s.forces.alpha, s.forces.cl, s.forces.cm);
+    c.model = text;
+    return plot_ok;
+}
+
+// The run itself; memory running out throws.
+plot_result run(const plot_request &request, surface_solver surface) {
+    const device_record *device = device_of(request.device);
+    if (!device)
+        return failed(plot_err_device,
+                      text_format(_("dispositivo de saída desconhecido: %d"), request.device));
+    cp_curves c;
+    plot_result r;
+    int made = plot_ok;
+    if (request.model == plot_model_sources) {
+        made = source_curves(surface, c, r.error);
+    } else if (request.model == plot_model_lift) {
+        made = lift_curves(c, r.error);
+    } else {
+        char text[128];
+        std::snprintf(text, sizeof text, _("modelo de escoamento desconhecido: %d"), request.model);
+        return failed(plot_err_unsolved, text);
+    }
+    if (made != plot_ok) return failed(made, r.error);
 
     // The margins keep the ends of the curves, a stagnation point among them, off the frame.
-    const axis_scale sx = round_scale(x_lo, x_hi);
-    const axis_scale sy = round_scale(cp_lo, cp_hi);
+    const axis_scale sx = round_scale(c.x_lo, c.x_hi);
+    const axis_scale sy = round_scale(c.cp_lo, c.cp_hi);
 
-    plot_result r;
     // Before the output is made: what the drawing needs and cannot have fails the run here.
     if (int status = render_prepare(device->driver, r.error); status != plot_ok)
         return failed(status, r.error);
     layer_scope scope;
     metafl(device->keyword);
-    if (output_path) setfil(output_path);
+    if (request.output_path) setfil(request.output_path);
     if (int status = disini(r.error); status != plot_ok) return failed(status, r.error);
     pagera();
     hwfont();
     axspos(axis_x, axis_y);
     axslen(axis_length_x, axis_length_y);
     // TRANSLATORS: the title of the x axis of the Cp picture (the y axis is "Cp").
-    name(_("Eixo X"), "x");
+    name(_(c.x_name), "x");
     name("Cp", "y");
     labdig(sx.digits, "x");
     labdig(sy.digits, "y");
     ticks(sx.ticks, "x");
     ticks(sy.ticks, "y");
-    titlin(path ? path : "", 3);
+    // The model's line, where there is one, between the name and the legend.
+    titlin(request.path ? request.path : "", c.model.empty() ? 3 : 2);
+    if (!c.model.empty()) titlin(c.model.c_str(), 3);
     titlin(_(legend), 4);
     graf(static_cast<float>(sx.from), static_cast<float>(sx.to), static_cast<float>(sx.first),
          static_cast<float>(sx.step), static_cast<float>(sy.to), static_cast<float>(sy.from),
          static_cast<float>(sy.first), static_cast<float>(sy.step));
     title();
-    curve(upper_x.data(), upper_y.data(), static_cast<int>(upper_x.size()));
-    dashed_curve(lower_x, lower_y, axis_length_x / (sx.to - sx.from),
+    curve(c.upper_x.data(), c.upper_y.data(), static_cast<int>(c.upper_x.size()));
+    dashed_curve(c.lower_x, c.lower_y, axis_length_x / (sx.to - sx.from),
                  axis_length_y / (sy.to - sy.from));
     if (int status = disfin(r.display, r.output, r.error); status != plot_ok)
         return failed(status, r.error);
@@ -197,7 +269,15 @@ plot_result run(int output_device, const char *path, const char *output_path,
 plot_result plot_cp(int output_device, const char *path, const char *output_path,
                     surface_solver surface) {
     try {
-        return run(output_device, path, output_path, surface);
+        return run({output_device, path, output_path, plot_model_sources}, surface);
+    } catch (const std::exception &e) {
+        return plot_failure_of(e);
+    }
+}
+
+plot_result plot_cp(const plot_request &request) {
+    try {
+        return run(request, surface_flow);
     } catch (const std::exception &e) {
         return plot_failure_of(e);
     }

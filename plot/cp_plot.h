@@ -22,3 +22,12 @@ using surface_solver = int (*)(surface_values &out);
 // Never throws: an exception of the run is a status by plot_failure_of's rule (plot.h).
 plot_result plot_cp(int output_device, const char *path, const char *output_path = nullptr,
                     surface_solver surface = surface_flow);
+
+// plot_cp: the Cp picture of request (plot.h). For the source model as plot_cp above with
+// surface_flow. For the lifting model (lift_model a solution of the loaded contour) Cp at
+// its nodes against x/c along the chord (0 at the leading edge, 1 at the trailing edge),
+// each surface from the leading edge to the trailing edge, the upper one (the nodes after the
+// leading edge) full and the lower one dashed, with a title line naming the model, the angle,
+// Cl and Cm. Fails as plot_cp does, and with plot_err_unsolved for a model that is not solved
+// for the loaded contour or is unknown.
+plot_result plot_cp(const plot_request &request);

@@ -6,8 +6,8 @@
 //     y0 from y_from upwards while y0 is below half_height, each next y0 the float sum of
 //     the one before and trace_seed_spacing. Streamline i starts from the i-th seed
 //     counted from the bottom, 0.
-//   - Step: at the float point (x, y), the velocity (vx, vy) = field_velocity(x, y) in
-//     double; the point moves to (x + vx / trace_step_divisor, y + vy / trace_step_divisor),
+//   - Step: at the float point (x, y), the velocity (vx, vy) of the field in double
+//     (field_velocity(x, y) for the source model, trace_field.h for any); the point moves to (x + vx / trace_step_divisor, y + vy / trace_step_divisor),
 //     each sum rounded to float. A streamline takes steps while x is below half_width
 //     (the right edge, unrounded).
 //   - P1 of a step: (x + vx, y + vy) rounded to float, the point one whole velocity
@@ -19,8 +19,9 @@
 //     streamlines: a streamline that takes fewer steps moves the rhythm of those after it.
 //
 // Design note: ending streamlines that never reach the right edge. One whose x stops
-// growing would be traced for ever. Two tests end such a streamline after a step, and
-// neither can end one that would still reach the edge:
+// growing would be traced for ever. Three tests end such a streamline after a step; the
+// first two can never end one that would still reach the edge, the third only one that has
+// stayed in the body's neighbourhood longer than any that passes it:
 //   - Repeated position. The next position depends on nothing but the float position
 //     (the flow does not change while tracing), so once a position comes back, bit for
 //     bit, the streamline goes round the same cycle for ever, and every position of the
@@ -37,6 +38,19 @@
 //     increase x (a negative increment rounds to a float <= x), the point stays in the
 //     half-plane, and x never grows again. This bounds every streamline of a negative
 //     Vx: they run left from the seed and stop on entering the half-plane.
+//   - Disc, for a field with circulation, whose stream runs along +x (the lifting model in
+//     the wind frame). The half-plane cannot hold there: a stream from the left has no
+//     upstream trap, and a point vortex's Gamma / (2 pi r) decays as slowly as a source's.
+//     What holds is the disc of trace_field.h, outside which the panels add at most half
+//     the free stream: there vx > 1/2, every step moves x right by 1/64 or more, and a
+//     point either reaches the right edge or comes back into the disc. So a streamline
+//     that never ends stays in the disc, where the steps that end inside it are counted and
+//     the streamline ends after disc_steps of them: 16 crossings of the disc at the free
+//     stream's speed, which no streamline past the body comes near (a crossing takes about
+//     one, a pass close to a stagnation point adds steps in the logarithm of its distance
+//     to it), while one that has crept into the body, where the fluid is still and the
+//     point moves by rounding, or circles, is caught. The run ends: at most disc_steps + 1
+//     stretches outside, each shorter than 64 times the window's width in steps.
 #include "plain_tracer.h"
 #include "solver/flow.h"
 
@@ -54,6 +68,16 @@ bool same_bits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
+// The source model's field, one field_velocity call per point.
+void source_velocity(const void *, int count, const double *x, const double *y, double *u,
+                     double *v) {
+    for (int i = 0; i < count; i++) {
+        field_velocity(x[i], y[i]);
+        u[i] = flow_model.field_vel->ve[0];
+        v[i] = flow_model.field_vel->ve[1];
+    }
+}
+
 } // namespace
 
 double tracer_upstream_bound() {
@@ -69,12 +93,19 @@ double tracer_upstream_bound() {
 }
 
 void plain_trace_segments(const plot_window &window, std::vector<plot_segment> &out) {
+    trace_field field;
+    field.velocity = source_velocity;
+    field.trap = tracer_upstream_bound();
+    plain_trace_field(window, field, out);
+}
+
+void plain_trace_field(const plot_window &window, const trace_field &field,
+                       std::vector<plot_segment> &out) {
     out.clear();
     const double right = window.half_width;
     const double top = window.half_height;
     const float left = window.x_from;
-    const double trap = tracer_upstream_bound();
-    const double *vel = flow_model.field_vel->ve;
+    const double trap = field.trap;
 
     std::int64_t k = 0;
     int streamline = 0;
@@ -85,9 +116,11 @@ void plain_trace_segments(const plot_window &window, std::vector<plot_segment> &
         float p0x = x, p0y = y;
         float saved_x = x, saved_y = y;
         std::int64_t since_save = 0, save_period = 1;
+        std::int64_t inside = 0; // steps that ended inside the disc
         while (wide(x) < right) {
-            field_velocity(x, y);
-            const double vx = vel[0], vy = vel[1];
+            const double px = x, py = y;
+            double vx, vy;
+            field.velocity(field.model, 1, &px, &py, &vx, &vy);
             if (k % trace_draw_interval == 0) {
                 const float p1x = static_cast<float>(wide(x) + vx);
                 const float p1y = static_cast<float>(wide(y) + vy);
@@ -107,6 +140,8 @@ void plain_trace_segments(const plot_window &window, std::vector<plot_segment> &
                 save_period *= 2;
             }
             if (wide(x) < trap) break;
+            if (field.disc_steps >= 0 && trace_in_disc(field, x, y) && ++inside > field.disc_steps)
+                break;
         }
         y0 = static_cast<float>(wide(y0) + trace_seed_spacing);
         streamline++;

@@ -5,21 +5,21 @@
 #pragma once
 
 #include "segment.h"
+#include "trace_field.h"
 #include "window.h"
 
 #include <vector>
-
-// The constants of the definition, shared by both tracers (plain_tracer.cpp says what
-// each one does).
-constexpr double trace_seed_spacing = 10.0;
-constexpr double trace_step_divisor = 32.0;
-constexpr int trace_draw_interval = 128;
 
 // tracer_upstream_bound: for a free stream pointing left, the x left of which a point can
 // never move right again; NaN when there is none. Requires a solve.
 double tracer_upstream_bound();
 
 // plain_trace_segments: leaves in out (emptied first) the segments of every streamline
-// of window, in drawing order, ending a streamline at the right edge or at one of the two
-// bounds (plain_tracer.cpp). Requires a solve and field_vel.
+// of the source model's flow in window, in drawing order, ending a streamline at the right
+// edge or at one of the two bounds (plain_tracer.cpp). Requires a solve and field_vel.
 void plain_trace_segments(const plot_window &window, std::vector<plot_segment> &out);
+
+// plain_trace_field: plain_trace_segments for any field (trace_field.h): one velocity call
+// of one point per step, and the field's bounds besides the cycle test.
+void plain_trace_field(const plot_window &window, const trace_field &field,
+                       std::vector<plot_segment> &out);

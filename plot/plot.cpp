@@ -7,7 +7,9 @@
 #include "solver/flow.h"
 #include "solver/i18n.h"
 #include "solver/syserr.h"
+#include "solver/lift.h"
 
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -33,35 +35,69 @@ plot_result failed(int status, std::string message) {
     return r;
 }
 
+// The model's title line (empty for the source model) and its body outline as drawn, in the
+// picture's frame: the nodes turned into the wind frame for the lifting model.
+std::string model_line(int model) {
+    if (model != plot_model_lift) return {};
+    const lift_forces &f = lift_model.forces;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  _("modelo com sustentação, ângulo de ataque de %g graus: Cl %.4f, Cm %.4f"),
+                  f.alpha, f.cl, f.cm);
+    return text;
+}
+
+void body_outline(int model, std::vector<float> &x, std::vector<float> &y) {
+    const int n = flow_node_count();
+    x.resize(static_cast<size_t>(n));
+    y.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) {
+        const auto k = static_cast<size_t>(i);
+        if (model == plot_model_lift) {
+            double bx = lift_model.x[k], by = lift_model.y[k];
+            lift_to_wind(lift_model.alpha, bx, by);
+            x[k] = static_cast<float>(bx);
+            y[k] = static_cast<float>(by);
+        } else {
+            x[k] = static_cast<float>(flow_model.nodes->me[i][0]);
+            y[k] = static_cast<float>(flow_model.nodes->me[i][1]);
+        }
+    }
+}
+
 // The run itself; memory running out throws.
-plot_result run(int output_device, const char *path, const char *output_path,
-                streamline_tracer trace) {
-    const device_record *device = device_of(output_device);
+plot_result run(const plot_request &request, streamline_tracer trace) {
+    const device_record *device = device_of(request.device);
     if (!device)
         return failed(plot_err_device,
-                      text_format(_("dispositivo de saída desconhecido: %d"), output_device));
-    if (!flow_solved())
+                      text_format(_("dispositivo de saída desconhecido: %d"), request.device));
+    const bool lift = request.model == plot_model_lift;
+    if (request.model != plot_model_sources && !lift)
+        return failed(plot_err_unsolved,
+                      text_format(_("modelo de escoamento desconhecido: %d"), request.model));
+    if (!lift && !flow_solved())
         return failed(plot_err_unsolved,
                       _("não há escoamento resolvido para o contorno carregado"));
+    if (lift && !lift_current())
+        return failed(plot_err_unsolved,
+                      _("não há solução do modelo com sustentação para o contorno carregado"));
 
     if (create_field_vel() != flow_ok)
         return failed(plot_err_unsolved, flow_fault_text(flow_last_fault()));
     run_scope scope;
 
-    const int n = flow_node_count();
-    std::vector<float> body_x(static_cast<size_t>(n)), body_y(static_cast<size_t>(n));
-    for (int i = 0; i < n; i++) {
-        body_x[static_cast<size_t>(i)] = static_cast<float>(flow_model.nodes->me[i][0]);
-        body_y[static_cast<size_t>(i)] = static_cast<float>(flow_model.nodes->me[i][1]);
-    }
+    std::vector<float> body_x, body_y;
+    body_outline(request.model, body_x, body_y);
+    const int n = static_cast<int>(body_x.size());
     const plot_window w = window_for_scale(device->scale);
+    const std::string line = model_line(request.model);
 
     plot_result r;
     // Before the output is made: what the drawing needs and cannot have fails the run here.
     if (int status = render_prepare(device->driver, r.error); status != plot_ok)
         return failed(status, r.error);
     metafl(device->keyword);
-    if (output_path) setfil(output_path);
+    if (request.output_path) setfil(request.output_path);
     if (int status = disini(r.error); status != plot_ok) return failed(status, r.error);
     pagera();
     hwfont();
@@ -72,14 +108,19 @@ plot_result run(int output_device, const char *path, const char *output_path,
     name(_("Eixo Y"), "y");
     labdig(-1, "x");
     ticks(10, "xy");
-    titlin(path ? path : "", 3);
+    titlin(request.path ? request.path : "", 3);
+    if (lift) titlin(line.c_str(), 4);
     graf(w.x_from, w.x_to, w.x_from, w.label_step, w.y_from, w.y_to, w.y_from, w.label_step);
     title();
     rlarea(body_x.data(), body_y.data(), n);
     // Only what lies outside the body is drawn, and kept as the run's segments.
     std::vector<plot_segment> traced;
-    trace(w, traced);
-    clip_segments(clip_drawn_body(), traced, r.segments);
+    if (lift)
+        trace_field_segments(w, lift_trace_field(lift_model), traced);
+    else
+        trace(w, traced);
+    clip_segments(lift ? clip_outline_of(body_x.data(), body_y.data(), n) : clip_drawn_body(),
+                  traced, r.segments);
     for (const plot_segment &seg : r.segments) {
         const float x[2] = {seg.x0, seg.x1};
         const float y[2] = {seg.y0, seg.y1};
@@ -95,7 +136,15 @@ plot_result run(int output_device, const char *path, const char *output_path,
 plot_result plot_run(int output_device, const char *path, const char *output_path,
                      streamline_tracer trace) {
     try {
-        return run(output_device, path, output_path, trace);
+        return run({output_device, path, output_path, plot_model_sources}, trace);
+    } catch (const std::exception &e) {
+        return plot_failure_of(e);
+    }
+}
+
+plot_result plot_run(const plot_request &request) {
+    try {
+        return run(request, trace_segments);
     } catch (const std::exception &e) {
         return plot_failure_of(e);
     }
@@ -116,8 +165,12 @@ plot_result plot_failure_of(const std::exception &e) {
 }
 
 int plot_flow(int output_device, const char *path) {
+    return plot_flow({output_device, path, nullptr, plot_model_sources});
+}
+
+int plot_flow(const plot_request &request) {
     last_run = plot_result(); // the memory of the run before is free for this one
-    last_run = plot_run(output_device, path);
+    last_run = plot_run(request);
     return last_run.status;
 }
 

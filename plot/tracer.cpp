@@ -3,8 +3,9 @@
 //
 // Design note: tracing side by side. A streamline's points depend on nothing but its
 // seed, so the streamlines are traced at the same time: threads take seeds from a shared
-// counter, and each thread follows up to four streamlines in the lanes of one vector
-// kernel (solver/lanes.h), whose every lane rounds exactly as field_velocity does. The
+// counter, and each thread follows up to four streamlines in one call of the field's
+// batch velocity (trace_field.h): for the source model the lanes of one vector kernel
+// (solver/lanes.h), whose every lane rounds exactly as field_velocity does. The
 // steps are numbered over the whole run (k), streamline after streamline in seed order,
 // and a segment is drawn at every step whose k is a multiple of trace_draw_interval: the
 // segments, and their order, are those of tracing one streamline after another. Which of
@@ -32,9 +33,10 @@
 // malloc or free, whose first call on a thread reserves 64 MB for the thread's arena for
 // the life of the process; what they keep is mapped from the system (mapped_allocator).
 //
-// Everything else is plain_trace_segments (plain_tracer.cpp, where the terms and the two
+// Everything else is plain_trace_field (plain_tracer.cpp, where the terms and the three
 // bounds that end a streamline are defined): k is a 64-bit counter here too, with the
-// same multiples of trace_draw_interval.
+// same multiples of trace_draw_interval, and the steps inside the field's disc are counted
+// per lane as there.
 #include "tracer.h"
 #include "plain_tracer.h"
 #include "solver/flow.h"
@@ -103,6 +105,18 @@ struct trace_frame {
     float left;   // x of every seed
 };
 
+// The source model's field through the vector lanes: the table and the kernel of one run.
+struct lane_field {
+    const source_table *table;
+    int kernel; // lanes_plain, lanes_sse2 or lanes_avx2
+};
+
+void lane_velocity(const void *model, int count, const double *x, const double *y, double *u,
+                   double *v) {
+    const auto *f = static_cast<const lane_field *>(model);
+    field_velocity_lanes(*f->table, f->kernel, count, x, y, u, v);
+}
+
 // What one streamline leaves for the drawing (see the design note).
 struct line_record {
     std::int64_t steps = 0;            // steps traced so far
@@ -128,7 +142,8 @@ struct lane_state {
     float x, y;
     float saved_x, saved_y; // Brent's saved position
     std::int64_t since_save, save_period;
-    size_t line; // its seed
+    std::int64_t inside; // steps that ended inside the field's disc
+    size_t line;         // its seed
 };
 
 // A piece of replay work: drawn steps first .. first + count - 1 of a long streamline.
@@ -139,9 +154,8 @@ struct replay_piece {
 
 // The work of one run, shared by its threads. The members below `lock` are guarded by it.
 struct trace_job {
-    const source_table *table;
-    int kernel; // the vector kernel: lanes_plain, lanes_sse2 or lanes_avx2
-    int lanes;  // streamlines one thread follows at a time
+    const trace_field *field;
+    int lanes; // streamlines one thread follows at a time
     std::int64_t kept_steps;
     trace_frame frame;
     std::vector<float> seeds; // y0 of every streamline, bottom to top
@@ -210,6 +224,9 @@ bool advance(lane_state &l, line_record &line, double vx, double vy, const trace
     }
     const trace_frame &f = job.frame;
     if (wide(l.x) < f.trap) return true;
+    const trace_field &field = *job.field;
+    if (field.disc_steps >= 0 && trace_in_disc(field, l.x, l.y) && ++l.inside > field.disc_steps)
+        return true;
     return !(wide(l.x) < f.right);
 }
 
@@ -250,7 +267,7 @@ void trace_lines(trace_job &job) {
                 finish_line(job, s);
                 continue;
             }
-            lanes[active++] = {f.left, y0, f.left, y0, 0, 1, s};
+            lanes[active++] = {f.left, y0, f.left, y0, 0, 1, 0, s};
         }
         if (active == 0 || job.stop) return;
         double x[max_lanes], y[max_lanes], u[max_lanes], v[max_lanes];
@@ -258,7 +275,7 @@ void trace_lines(trace_job &job) {
             x[i] = lanes[i].x;
             y[i] = lanes[i].y;
         }
-        field_velocity_lanes(*job.table, job.kernel, active, x, y, u, v);
+        job.field->velocity(job.field->model, active, x, y, u, v);
         int kept = 0;
         for (int i = 0; i < active; i++) {
             if (!advance(lanes[i], job.lines[lanes[i].line], u[i], v[i], job))
@@ -296,7 +313,7 @@ void replay(trace_job &job, const replay_piece &piece) {
                 x[i] = px[i];
                 y[i] = py[i];
             }
-            field_velocity_lanes(*job.table, job.kernel, active, x, y, u, v);
+            job.field->velocity(job.field->model, active, x, y, u, v);
             if (step == f) {
                 for (int i = 0; i < active; i++) {
                     marks[2 * mark_of(line, c + i)] = static_cast<float>(wide(px[i]) + u[i]);
@@ -410,13 +427,35 @@ void trace_segments_with(const plot_window &window, const tracer_plan &plan,
     out.clear();
     source_table table;
     if (load_source_table(table) != flow_ok) return;
+    const lane_field lanes{&table, plan.kernel};
+    trace_field field;
+    field.velocity = lane_velocity;
+    field.model = &lanes;
+    field.trap = tracer_upstream_bound();
+    trace_field_segments_with(window, field, plan, out);
+}
 
+tracer_plan plan_field_tracing(int streamlines) {
+    const int cpus = usable_cpus();
+    tracer_plan plan{lanes_plain, 1, 1};
+    plan.threads = std::max(1, std::min(cpus, streamlines));
+    return plan;
+}
+
+void trace_field_segments(const plot_window &window, const trace_field &field,
+                          std::vector<plot_segment> &out) {
+    const auto streamlines = static_cast<int>(seed_column(window).size());
+    trace_field_segments_with(window, field, plan_field_tracing(streamlines), out);
+}
+
+void trace_field_segments_with(const plot_window &window, const trace_field &field,
+                               const tracer_plan &plan, std::vector<plot_segment> &out) {
+    out.clear();
     trace_job job;
-    job.table = &table;
-    job.kernel = plan.kernel;
+    job.field = &field;
     job.lanes = std::clamp(plan.lanes, 1, max_lanes);
     job.kept_steps = std::max<std::int64_t>(plan.kept_steps, 0);
-    job.frame = {window.half_width, tracer_upstream_bound(), window.x_from};
+    job.frame = {window.half_width, field.trap, window.x_from};
     job.seeds = seed_column(window);
     job.lines = std::vector<line_record>(job.seeds.size());
     // Mapped whole at once, so that the workers do not map again as the vectors grow: the

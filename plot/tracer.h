@@ -3,6 +3,7 @@
 #pragma once
 
 #include "segment.h"
+#include "trace_field.h"
 #include "window.h"
 
 #include <cstddef>
@@ -45,6 +46,23 @@ tracer_plan plan_tracing(int streamlines);
 // when they cannot be started); the segments are the same for every plan.
 void trace_segments_with(const plot_window &window, const tracer_plan &plan,
                          std::vector<plot_segment> &out);
+
+// trace_field_segments: trace_segments for any field (trace_field.h), such as the lifting
+// model's: bit for bit the segments of plain_trace_field (plain_tracer.h) for that field,
+// with the field's bounds. The field's velocity is called from the tracer's threads, each
+// call with as many points as the plan's lanes at most. Otherwise as trace_segments: memory,
+// threads, progress, exceptions.
+void trace_field_segments(const plot_window &window, const trace_field &field,
+                          std::vector<plot_segment> &out);
+
+// plan_field_tracing: the plan of trace_field_segments for `streamlines` seeds: one
+// streamline per thread (a field of its own has no vector lanes), as many threads as there
+// are processors this process may use and seeds.
+tracer_plan plan_field_tracing(int streamlines);
+
+// trace_field_segments_with: trace_field_segments with the plan given (its kernel unused).
+void trace_field_segments_with(const plot_window &window, const trace_field &field,
+                               const tracer_plan &plan, std::vector<plot_segment> &out);
 
 // The progress of a trace: `done` of its `all` streamlines have all their drawn segments.
 using trace_progress = void (*)(int done, int all);

@@ -3,6 +3,7 @@
 #include "flow.h"
 #include "guard.h"
 #include "i18n.h"
+#include "source_kernel.h"
 
 namespace {
 
@@ -35,11 +36,7 @@ int field_velocity(double x, double y) {
     double u = flow_model.free_stream->ve[0];
     double v = flow_model.free_stream->ve[1];
     for (int j = 0; j < n; j++) {
-        const double dx = x - cp[j][0];
-        const double dy = y - cp[j][1];
-        const double k = (q[j] / (dx * dx + dy * dy)) / source_divisor;
-        u = u + dx * k;
-        v = v + dy * k;
+        source_add(q[j], x - cp[j][0], y - cp[j][1], u, v);
     }
     flow_model.field_vel->ve[0] = u;
     flow_model.field_vel->ve[1] = v;

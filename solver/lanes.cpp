@@ -3,6 +3,7 @@
 // used only where the processor reports it, so the program still runs everywhere.
 #include "lanes.h"
 #include "flow.h"
+#include "source_kernel.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -33,11 +34,8 @@ void kernel_plain(const source_table &t, int count, const double *x, const doubl
     for (int i = 0; i < count; i++) {
         double su = t.fx, sv = t.fy;
         for (int j = 0; j < t.n; j++) {
-            const double dx = x[i] - t.cx[static_cast<size_t>(j)];
-            const double dy = y[i] - t.cy[static_cast<size_t>(j)];
-            const double k = (t.q[static_cast<size_t>(j)] / (dx * dx + dy * dy)) / source_divisor;
-            su = su + dx * k;
-            sv = sv + dy * k;
+            const auto k = static_cast<size_t>(j);
+            source_add(t.q[k], x[i] - t.cx[k], y[i] - t.cy[k], su, sv);
         }
         u[i] = su;
         v[i] = sv;
@@ -122,11 +120,7 @@ __attribute__((target("avx2"))) void kernel_avx2_sources(const source_table &t, 
     for (int i = 0; i < points; i++) {
         double ru = _mm_cvtsd_f64(su[i]), rv = _mm_cvtsd_f64(sv[i]);
         for (int r = j; r < t.n; r++) { // the last n mod 4 sources
-            const double dx = x[i] - cx[r];
-            const double dy = y[i] - cy[r];
-            const double k = (q[r] / (dx * dx + dy * dy)) / source_divisor;
-            ru = ru + dx * k;
-            rv = rv + dy * k;
+            source_add(q[r], x[i] - cx[r], y[i] - cy[r], ru, rv);
         }
         u[i] = ru;
         v[i] = rv;

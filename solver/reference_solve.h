@@ -4,6 +4,7 @@
 #pragma once
 
 #include "solver/flow.h"
+#include "solver/source_kernel.h"
 
 // reference_influence: fills the n x n matrix a with the influence matrix of the loaded
 // contour (row i: control point i, column j: source j), as solve_sources builds it.
@@ -13,9 +14,8 @@ inline void reference_influence(MAT *a) {
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++) {
             const double dx = cp[i][0] - cp[j][0], dy = cp[i][1] - cp[j][1];
-            a->me[i][j] =
-                j == i ? 1 / (2.0 * flow_model.panel_lengths->ve[i])
-                       : ((dx * nrm[i][0] + dy * nrm[i][1]) / (dx * dx + dy * dy)) / source_divisor;
+            a->me[i][j] = j == i ? source_self_normal(1, flow_model.panel_lengths->ve[i])
+                                 : source_normal(dx, dy, nrm[i][0], nrm[i][1]);
         }
 }
 

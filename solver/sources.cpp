@@ -6,6 +6,7 @@
 #include "i18n.h"
 #include "lu.h"
 #include "pool.h"
+#include "source_kernel.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -41,10 +42,7 @@ void fill_system(void *arg, int t) {
         for (int j = 0; j < n; j++) {
             const double dx = xi - cp[j][0];
             const double dy = yi - cp[j][1];
-            if (j == i)
-                row[j] = 1 / (sheet_factor * len[i]);
-            else
-                row[j] = ((dx * nx + dy * ny) / (dx * dx + dy * dy)) / source_divisor;
+            row[j] = j == i ? source_self_normal(1, len[i]) : source_normal(dx, dy, nx, ny);
         }
         w->b->ve[i] = -(fx * nx + fy * ny);
     }

@@ -4,6 +4,7 @@
 #include "fault.h"
 #include "flow.h"
 #include "i18n.h"
+#include "source_kernel.h"
 
 #include <cmath>
 #include <utility>
@@ -35,14 +36,10 @@ int surface_flow(surface_values &out) {
         double u = fx, v = fy;
         for (int j = 0; j < n; j++) {
             if (j == i) continue;
-            const double dx = xi - mid[j][0];
-            const double dy = yi - mid[j][1];
-            const double f = (q[j] / (dx * dx + dy * dy)) / source_divisor;
-            u = u + dx * f;
-            v = v + dy * f;
+            source_add(q[j], xi - mid[j][0], yi - mid[j][1], u, v);
         }
         const double vt = u * tx + v * ty;
-        const double vn = (u * nx + v * ny) + q[i] / (sheet_factor * len[i]);
+        const double vn = (u * nx + v * ny) + source_self_normal(q[i], len[i]);
         s.tx[k] = tx;
         s.ty[k] = ty;
         s.vt[k] = vt;

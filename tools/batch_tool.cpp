@@ -13,6 +13,7 @@
 #include "solver/surface.h"
 #include "tools/body.h"
 #include "tools/cli.h"
+#include "tools/lift_tool.h"
 
 #include <QApplication>
 
@@ -35,9 +36,12 @@ const char usage_text[] =
        "                    [--device ps|pdf|screen|png|svg [-o ARQUIVO]\n"
        "                    [--segments ARQUIVO|-]] [--surface[=ARQUIVO|-]]\n"
        "                    [--cp ps|pdf|png|svg [-o ARQUIVO]]\n"
+       "                    [--lift [--alpha GRAUS] [--te LINHA]] [--polar DE:ATÉ:PASSO]\n"
        "\n"
        "Carrega um contorno (matriz de duas colunas no formato de texto do Meschach,\n"
-       "nós em sentido horário) e resolve o escoamento potencial em torno dele.\n"
+       "nós em sentido horário) e resolve o escoamento potencial em torno dele: com\n"
+       "fontes, sem sustentação (o modelo de sempre), ou com --lift, com vórtices e a\n"
+       "condição de Kutta, a qualquer ângulo de ataque.\n"
        "CONTORNO \"-\" é a entrada padrão. Um arquivo de coordenadas de perfil (Selig ou\n"
        "Lednicer) é importado como faz \"calverin-contour import\": corda 100, centrado\n"
        "na origem, sentido horário.\n"
@@ -48,8 +52,8 @@ const char usage_text[] =
 // TRANSLATORS: 79 columns at most.
 const char tail_text[] =
     N_("Código de saída: 0 feito; 1 o contorno não pode ser lido ou usado; 2 argumentos\n"
-       "inválidos; 3 o desenho ou o CSV de --surface ou de --segments não pode ser feito\n"
-       "ou gravado; 4 a escrita na saída padrão falhou.\n");
+       "inválidos; 3 o desenho ou o CSV de --surface, --segments ou --polar não pode ser\n"
+       "feito ou gravado; 4 a escrita na saída padrão falhou.\n");
 
 const cli_tool tool = {"calverin-batch", usage_text, tail_text, 1};
 
@@ -69,6 +73,8 @@ struct batch_options {
     const char *surface = nullptr;   // "-": standard output
     int cp_device = -1;              // none: no Cp picture
     const char *to_stdout = nullptr; // the option whose output goes to standard output
+    lift_options lift;               // the lifting model (lift_tool.h)
+    const char *polar = nullptr;     // where --polar writes: --output, or "-"
 };
 
 // A word of the command line as a message may show it.
@@ -168,7 +174,8 @@ const cli_option<batch_options> options_table[] = {
      take_device},
     {{"output", 'o', cli_arg::required, N_("ARQ"), output_missing, false,
       N_("grava o desenho (de --device ou de --cp) em ARQ em vez de dislin.* no diretório "
-         "atual; um arquivo que existe só é substituído pelo desenho completo")},
+         "atual, ou a polar de --polar quando não há desenho; um arquivo que existe só é "
+         "substituído pelo desenho completo")},
      take_output},
     {{"segments", 0, cli_arg::required, N_("ARQ"), segments_missing, false,
       N_("grava cada segmento desenhado em ARQ (\"-\": a saída padrão) como CSV: "
@@ -179,13 +186,21 @@ const cli_option<batch_options> options_table[] = {
          "panel,x,y,nx,ny,length,strength,vt,cp (vt: velocidade ao longo do painel; cp = 1 - "
          "vt^2), em ARQ ou, sem ARQ ou com \"-\", na saída padrão; em stderr, a soma das "
          "intensidades e a maior velocidade normal. ARQ vem depois de = ou é a palavra "
-         "seguinte, se ela não começa com - (o próprio - vale) e sobra outra para o contorno")},
+         "seguinte, se ela não começa com - (o próprio - vale) e sobra outra para o contorno. "
+         "Com --lift, o escoamento em cada nó: node,row,x,y,s,xc,g,cp")},
      take_surface},
     {{"cp", 0, cli_arg::required, "D", N_("--cp precisa de ps, pdf, png ou svg"), false,
       N_("desenha o Cp ao longo do corpo contra x (Cp negativo para cima; superfície superior "
          "em linha cheia, inferior tracejada) em ps, pdf, png ou svg, com os nomes de arquivo "
          "de --device")},
      take_cp},
+    {lift_spec_lift,
+     [](batch_options &o, const char *v) { return lift_take_lift(tool, o.lift, v); }},
+    {lift_spec_alpha,
+     [](batch_options &o, const char *v) { return lift_take_alpha(tool, o.lift, v); }},
+    {lift_spec_te, [](batch_options &o, const char *v) { return lift_take_te(tool, o.lift, v); }},
+    {lift_spec_polar,
+     [](batch_options &o, const char *v) { return lift_take_polar(tool, o.lift, v); }},
     {{"help", 'h', cli_arg::none, nullptr, nullptr, true, N_("mostra este texto")}, nullptr},
     {{"version", 'V', cli_arg::none, nullptr, nullptr, true, N_("mostra a versão")}, nullptr},
 };
@@ -199,8 +214,8 @@ int check_options(batch_options &opt, const std::vector<const char *> &operands)
             tool, text_format(_("mais de um contorno: %s"), shown(operands[1]).c_str()));
     opt.contour = operands[0];
     opt.name = std::strcmp(opt.contour, stdin_operand) == 0 ? _(stdin_name) : opt.contour;
-    if (opt.device < 0 && opt.cp_device < 0 && opt.output)
-        return cli_usage_error(tool, _("--output precisa de --device ou --cp"));
+    if (opt.device < 0 && opt.cp_device < 0 && opt.output && !opt.lift.polar)
+        return cli_usage_error(tool, _("--output precisa de --device, --cp ou --polar"));
     if (opt.device < 0 && opt.segments)
         return cli_usage_error(tool, _("--segments precisa de --device"));
     if (opt.device >= 0 && opt.cp_device >= 0 && opt.output)
@@ -218,6 +233,18 @@ int check_options(batch_options &opt, const std::vector<const char *> &operands)
          {cli_output{"--output", opt.output}, cli_output{"--segments", opt.segments},
           cli_output{"--surface", opt.surface}})
         if (o.name) outputs.push_back(o);
+    // The polar takes --output when no picture does, else standard output.
+    const bool polar_to_stdout =
+        opt.lift.polar && (opt.device >= 0 || opt.cp_device >= 0 || !opt.output);
+    if (opt.lift.polar) opt.polar = polar_to_stdout ? "-" : opt.output;
+    if (polar_to_stdout) outputs.push_back({"--polar", "-"});
+    const auto to_stdout = [](const char *name) { return name && cli_is_stdout(name); };
+    if (int status = lift_check_options(tool, opt.lift,
+                                        {opt.vx, opt.strengths, !opt.probes.empty(),
+                                         to_stdout(opt.surface), to_stdout(opt.segments),
+                                         polar_to_stdout});
+        status != cli_go_on)
+        return status;
     // TRANSLATORS: the option, then the file name it was given.
     if (int status = cli_check_outputs(tool, outputs, opt.contour,
                                        _("%s: %s é o próprio arquivo de contorno"));
@@ -251,14 +278,17 @@ struct extent {
     double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
 };
 
-extent body_extent() {
+// The box of the loaded contour's nodes, turned into the wind frame of the angle alpha
+// (degrees) as the lifting model's picture draws them; 0 leaves them as they are.
+extent body_extent(double alpha = 0) {
     extent e;
     for (int i = 0; i < flow_node_count(); i++) {
-        const Real *p = flow_model.nodes->me[i];
-        e.xmin = std::fmin(e.xmin, p[0]);
-        e.xmax = std::fmax(e.xmax, p[0]);
-        e.ymin = std::fmin(e.ymin, p[1]);
-        e.ymax = std::fmax(e.ymax, p[1]);
+        double x = flow_model.nodes->me[i][0], y = flow_model.nodes->me[i][1];
+        if (alpha != 0) lift_to_wind(alpha, x, y);
+        e.xmin = std::fmin(e.xmin, x);
+        e.xmax = std::fmax(e.xmax, x);
+        e.ymin = std::fmin(e.ymin, y);
+        e.ymax = std::fmax(e.ymax, y);
     }
     return e;
 }
@@ -303,7 +333,7 @@ void warn_picture(const batch_options &opt) {
     if (!device) return;
     const plot_window window = window_for_scale(device->scale);
     const double w = window.x_to, h = window.y_to;
-    const extent e = body_extent();
+    const extent e = body_extent(opt.lift.lift ? opt.lift.alpha : 0);
     if (e.xmin < -w || e.xmax > w || e.ymin < -h || e.ymax > h)
         std::fprintf(stderr, "calverin-batch: %s\n",
                      text_format(_("%s: aviso: o corpo (x de %g a %g, y de %g a %g) não cabe "
@@ -411,7 +441,8 @@ int print_written(const batch_options &opt, const std::string &file) {
 
 // The Cp picture; prints the written file's name as plot does.
 int plot_cp_picture(const batch_options &opt) {
-    const plot_result cp = plot_cp(opt.cp_device, opt.name, opt.device >= 0 ? nullptr : opt.output);
+    const plot_result cp = plot_cp({opt.cp_device, opt.name, opt.device >= 0 ? nullptr : opt.output,
+                                    opt.lift.lift ? plot_model_lift : plot_model_sources});
     if (cp.status != plot_ok) {
         std::fprintf(stderr, "calverin-batch: %s\n", cp.error.c_str());
         return exit_output;
@@ -437,7 +468,9 @@ int plot(const batch_options &opt, int argc, char **argv) {
     }
     warn_picture(opt);
     if (::isatty(STDERR_FILENO)) set_trace_progress(show_progress);
-    const plot_result run = plot_run(opt.device, opt.name, opt.output);
+    const plot_result run =
+        plot_run({opt.device, opt.name, opt.output,
+                  opt.lift.lift ? plot_model_lift : plot_model_sources});
     set_trace_progress(nullptr);
     erase_progress();
     if (run.status != plot_ok) {
@@ -460,8 +493,38 @@ int plot(const batch_options &opt, int argc, char **argv) {
     return write_segments(opt.segments, run.segments);
 }
 
+// The results of the lifting model (lift_tool.h): the solve and its summary line, then what
+// the options ask for.
+int run_lift(const batch_options &opt, int argc, char **argv) {
+    if (lift_solve(opt.lift.te_row, opt.lift.alpha) != flow_ok) return report_fault(opt);
+    // A polar alone is summed up by its range; anything else is at --alpha.
+    const bool at_alpha = !opt.lift.polar || opt.lift.alpha_given || !opt.probes.empty() ||
+                          opt.surface || opt.device >= 0 || opt.cp_device >= 0;
+    std::fprintf(stderr, "calverin-batch: %s\n",
+                 lift_summary_line(opt.lift, shown(opt.name), at_alpha).c_str());
+    if (const std::string warning = lift_edge_warning(shown(opt.name)); !warning.empty())
+        std::fprintf(stderr, "calverin-batch: %s\n", warning.c_str());
+    if (!opt.probes.empty()) {
+        std::vector<std::pair<double, double>> points;
+        for (const point &p : opt.probes) points.emplace_back(p.x, p.y);
+        std::fputs(lift_velocity_lines(points).c_str(), stdout);
+        if (int status = cli_stdout_status(tool, exit_ok); status != exit_ok) return status;
+    }
+    if (opt.surface)
+        if (int status = write_csv(opt.surface, lift_surface_csv()); status != exit_ok)
+            return status;
+    if (opt.polar)
+        if (int status = write_csv(opt.polar, lift_polar_csv(opt.lift)); status != exit_ok)
+            return status;
+    if (opt.device >= 0)
+        if (int status = plot(opt, argc, argv); status != exit_ok) return status;
+    if (opt.cp_device >= 0) return plot_cp_picture(opt);
+    return exit_ok;
+}
+
 // The results the options ask for, once the contour is loaded.
 int run(const batch_options &opt, int argc, char **argv) {
+    if (opt.lift.lift) return run_lift(opt, argc, argv);
     const bool solve = opt.strengths || !opt.probes.empty() || opt.device >= 0 || opt.surface ||
                        opt.cp_device >= 0;
     if (!solve) {

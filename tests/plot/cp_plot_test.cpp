@@ -2,6 +2,7 @@
 // the failures it reports.
 #include "plot/cp_plot.h"
 #include "plot_fixture.h"
+#include "solver/lift.h"
 #include "solver/surface.h"
 
 #include <algorithm>
@@ -111,6 +112,78 @@ TEST_F(cp_picture, two_surfaces_the_lower_dashed) {
                 const auto &[x1, y1] = lower[j + 1];
                 EXPECT_NEAR(y, y0 + (x - x0) / (x1 - x0) * (y1 - y0), 1e-4) << x;
             }
+    }
+}
+
+// The lifting model's Cp: against x/c, the upper surface (the nodes from the leading edge on to
+// the trailing edge) full, the lower one dashed, each from the leading edge to the trailing
+// edge, a title line with the angle, Cl and Cm; the source model's request draws as before.
+class lifting_cp : public cp_picture {
+  protected:
+    void SetUp() override {
+        cp_picture::SetUp();
+        lift_reset();
+    }
+    void TearDown() override {
+        lift_reset();
+        cp_picture::TearDown();
+    }
+};
+
+TEST_F(lifting_cp, nodes_against_x_over_c) {
+    ASSERT_EQ(load_contour((std::string(CALVERIN_SOURCE_DIR) + "/samples/naca2412.mt").c_str()),
+              flow_ok);
+    ASSERT_EQ(lift_solve(lift_te_auto, 4.0), flow_ok);
+    r_ = plot_cp({device_svg, "naca2412.mt", "lift.svg", plot_model_lift});
+    ASSERT_EQ(r_.status, plot_ok) << r_.error;
+    const display_list &d = r_.display;
+    const std::vector<display_line> c = curves(d);
+    ASSERT_GT(c.size(), 3u);
+    const lift_state &s = lift_model;
+    const auto le = static_cast<size_t>(s.le_node), n = static_cast<size_t>(s.n);
+    ASSERT_EQ(c[0].x.size(), n + 1 - le);
+    for (size_t k = le; k <= n; k++) {
+        EXPECT_EQ(c[0].x[k - le], static_cast<float>(s.xc[k]));
+        EXPECT_EQ(c[0].y[k - le], static_cast<float>(s.cp[k]));
+    }
+    EXPECT_EQ(c[0].x.front(), 0.0f); // from the leading edge
+    EXPECT_EQ(c[0].x.back(), 1.0f);  // to the trailing edge
+    // The dashes start at the leading edge and follow the lower surface to the trailing edge.
+    EXPECT_EQ(c[1].x.front(), 0.0f);
+    EXPECT_EQ(c[1].y.front(), static_cast<float>(s.cp[le]));
+    EXPECT_NEAR(c.back().x.back(), 1.0, 0.02);
+    // Suction on the upper surface, more than on the lower, at 4 degrees.
+    EXPECT_LT(*std::min_element(c[0].y.begin(), c[0].y.end()), -1.0);
+    EXPECT_LT(d.axes.x_from, 0.0f);
+    EXPECT_GT(d.axes.x_to, 1.0f);
+    const std::vector<std::string> t = texts_of(d);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "modelo com sustentação, ângulo de ataque de 4 graus: Cl %.4f, Cm %.4f",
+                  s.forces.cl, s.forces.cm);
+    for (const std::string &want :
+         {std::string("x/c"), std::string("Cp"), std::string("naca2412.mt"), std::string(line),
+          std::string("0.5"), std::string("1.0")})
+        EXPECT_TRUE(has(t, want)) << want;
+    EXPECT_FALSE(has(t, "Eixo X"));
+
+    // Without a lifting solution of the loaded contour, or for an unknown model: refused.
+    ASSERT_EQ(load_contour(write_contour("c.mt", polygon_nodes(40, 25.0)).c_str()), flow_ok);
+    EXPECT_EQ(plot_cp({device_svg, "c.mt", nullptr, plot_model_lift}).status, plot_err_unsolved);
+    EXPECT_EQ(plot_cp({device_svg, "c.mt", nullptr, 5}).status, plot_err_unsolved);
+    EXPECT_FALSE(std::filesystem::exists("dislin.svg"));
+
+    // The source model through the request: the picture plot_cp has always drawn.
+    ASSERT_EQ(set_free_stream(1.0, 0.0), flow_ok);
+    const plot_result old = plot_cp(device_svg, "c.mt", "old.svg");
+    const plot_result now = plot_cp({device_svg, "c.mt", "new.svg", plot_model_sources});
+    ASSERT_EQ(old.status, plot_ok);
+    ASSERT_EQ(now.status, plot_ok);
+    EXPECT_EQ(texts_of(old.display), texts_of(now.display));
+    ASSERT_EQ(old.display.lines.size(), now.display.lines.size());
+    for (size_t i = 0; i < old.display.lines.size(); i++) {
+        EXPECT_EQ(old.display.lines[i].x, now.display.lines[i].x) << i;
+        EXPECT_EQ(old.display.lines[i].y, now.display.lines[i].y) << i;
     }
 }
 

@@ -1,7 +1,9 @@
 // plot_test.cpp -- whole plot runs into files: PostScript, PDF, SVG and PNG as written, the
 // version naming across runs, and the failures a run reports instead of ending.
+#include "plot/clip.h"
 #include "plot/outfile.h"
 #include "plot_fixture.h"
+#include "solver/lift.h"
 
 #include <QColor>
 #include <QImage>
@@ -159,6 +161,119 @@ TEST_F(plot_files, failures_are_reported) {
     run = plot_run(device_postscript, "x");
     EXPECT_EQ(run.status, plot_ok) << run.error;
     EXPECT_FALSE(flow_model.field_vel);
+}
+
+// Two display lists drawn alike: every line's points and every text, bit for bit.
+bool same_display(const display_list &a, const display_list &b) {
+    if (a.lines.size() != b.lines.size() || a.texts.size() != b.texts.size()) return false;
+    for (size_t i = 0; i < a.lines.size(); i++)
+        if (a.lines[i].plane != b.lines[i].plane || a.lines[i].closed != b.lines[i].closed ||
+            a.lines[i].x != b.lines[i].x || a.lines[i].y != b.lines[i].y)
+            return false;
+    for (size_t i = 0; i < a.texts.size(); i++)
+        if (a.texts[i].text != b.texts[i].text || a.texts[i].x != b.texts[i].x ||
+            a.texts[i].y != b.texts[i].y)
+            return false;
+    return true;
+}
+
+class lifting_picture : public plot_files {
+  protected:
+    void SetUp() override {
+        plot_files::SetUp();
+        lift_reset();
+    }
+    void TearDown() override {
+        lift_reset();
+        plot_files::TearDown();
+    }
+};
+
+// The request of the source model draws what plot_run has always drawn.
+TEST_F(lifting_picture, source_request_is_the_source_picture) {
+    solve_sample("naca2412.mt");
+    const plot_result old = plot_run(device_svg, "naca2412.mt", "old.svg");
+    const plot_result now = plot_run({device_svg, "naca2412.mt", "new.svg", plot_model_sources});
+    ASSERT_EQ(old.status, plot_ok) << old.error;
+    ASSERT_EQ(now.status, plot_ok) << now.error;
+    EXPECT_TRUE(same_display(old.display, now.display));
+    ASSERT_EQ(old.segments.size(), now.segments.size());
+    for (size_t i = 0; i < old.segments.size(); i++)
+        EXPECT_TRUE(same_segment(old.segments[i], now.segments[i])) << i;
+}
+
+// The lifting model's picture is drawn in the wind frame: the body turned nose up by the angle,
+// its title line with the angle, Cl and Cm, and the streamlines of trace_field_segments cut at
+// the turned body, none inside it.
+TEST_F(lifting_picture, body_turned_and_streamlines_of_the_lifting_field) {
+    ASSERT_EQ(load_contour((std::string(CALVERIN_SOURCE_DIR) + "/samples/naca2412.mt").c_str()),
+              flow_ok);
+    ASSERT_EQ(lift_solve(lift_te_auto, 8.0), flow_ok);
+    const plot_result run = plot_run({device_svg, "naca2412.mt", "lift.svg", plot_model_lift});
+    ASSERT_EQ(run.status, plot_ok) << run.error;
+    EXPECT_EQ(run.output, "lift.svg");
+
+    const int n = lift_model.n;
+    std::vector<float> bx, by;
+    for (int k = 0; k < n; k++) {
+        double x = lift_model.x[static_cast<size_t>(k)], y = lift_model.y[static_cast<size_t>(k)];
+        lift_to_wind(8.0, x, y);
+        bx.push_back(static_cast<float>(x));
+        by.push_back(static_cast<float>(y));
+    }
+    // The trailing edge, the far end of the chord, lies below the leading edge: nose up.
+    EXPECT_LT(double{by[0]},
+              double{by[static_cast<size_t>(lift_model.le_node)]} - 0.1 * lift_model.chord);
+    const display_line *body = nullptr;
+    for (const display_line &l : run.display.lines)
+        if (l.plane && l.closed) body = &l;
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->x.size(), static_cast<size_t>(n));
+    for (int k = 0; k < n; k++) {
+        EXPECT_EQ(body->x[static_cast<size_t>(k)], bx[static_cast<size_t>(k)]);
+        EXPECT_EQ(body->y[static_cast<size_t>(k)], by[static_cast<size_t>(k)]);
+    }
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "modelo com sustentação, ângulo de ataque de 8 graus: Cl %.4f, Cm %.4f",
+                  lift_model.forces.cl, lift_model.forces.cm);
+    bool titled = false;
+    for (const display_text &t : run.display.texts) titled = titled || t.text == line;
+    EXPECT_TRUE(titled) << line;
+
+    std::vector<plot_segment> traced, cut;
+    trace_field_segments(window_for_scale(device_of(device_svg)->scale),
+                         lift_trace_field(lift_model), traced);
+    const clip_outline outline = clip_outline_of(bx.data(), by.data(), n);
+    clip_segments(outline, traced, cut);
+    ASSERT_EQ(run.segments.size(), cut.size());
+    for (size_t i = 0; i < cut.size(); i++) EXPECT_TRUE(same_segment(run.segments[i], cut[i])) << i;
+    EXPECT_LT(cut.size(), traced.size() + 40); // a few streamlines cut, most left whole
+    for (const plot_segment &s : run.segments)
+        EXPECT_FALSE(clip_contains(outline, 0.5 * (double{s.x0} + double{s.x1}),
+                                   0.5 * (double{s.y0} + double{s.y1})));
+}
+
+// A lifting picture needs a lifting solution of the contour loaded now; an unknown model is
+// refused; either leaves no file, and the source model's solve does not stand in for it.
+TEST_F(lifting_picture, unsolved_or_unknown_models_are_refused) {
+    solve_sample("naca2412.mt");
+    plot_result run = plot_run({device_pdf, "x", nullptr, plot_model_lift});
+    EXPECT_EQ(run.status, plot_err_unsolved);
+    EXPECT_EQ(run.error, "não há solução do modelo com sustentação para o contorno carregado");
+    ASSERT_EQ(lift_solve(lift_te_auto, 4.0), flow_ok);
+    solve_sample("naca0012.mt"); // another contour: the lifting solution is not its own
+    run = plot_run({device_pdf, "x", nullptr, plot_model_lift});
+    EXPECT_EQ(run.status, plot_err_unsolved);
+    run = plot_run({device_pdf, "x", nullptr, 7});
+    EXPECT_EQ(run.status, plot_err_unsolved);
+    EXPECT_EQ(run.error, "modelo de escoamento desconhecido: 7");
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+    EXPECT_EQ(plot_flow({device_pdf, "x", nullptr, plot_model_lift}), plot_err_unsolved);
+    EXPECT_EQ(plot_last_run().status, plot_err_unsolved);
+    ASSERT_EQ(lift_solve(lift_te_auto, 4.0), flow_ok);
+    EXPECT_EQ(plot_flow({device_pdf, "x", nullptr, plot_model_lift}), plot_ok);
+    EXPECT_EQ(plot_last_run().output, "dislin.pdf");
 }
 
 // Memory running out in the tracer, with the output file already created: a status and a

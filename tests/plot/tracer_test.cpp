@@ -4,6 +4,7 @@
 #include "plot/plain_tracer.h"
 #include "plot_fixture.h"
 #include "solver/lanes.h"
+#include "solver/lift.h"
 
 #include <algorithm>
 #include <bit>
@@ -565,6 +566,124 @@ INSTANTIATE_TEST_SUITE_P(contours, sameness,
                                            sameness_case{"counter_clockwise", 6, 1.0, true}),
                          [](const auto &p) { return std::string(p.param.name); });
 
+// The lifting model's streamlines, through the same seam: the fast tracer draws the plain
+// tracer's segments bit for bit at every angle, for one to four streamlines a thread, several
+// threads or one, and with every drawn step traced again from the marks (kept 0); every
+// streamline reaches the right edge, none ends at the disc's bound.
+class lifting_sameness : public tracer {
+  protected:
+    void TearDown() override {
+        lift_reset();
+        tracer::TearDown();
+    }
+};
+
+TEST_F(lifting_sameness, fast_tracer_draws_the_plain_tracers_segments) {
+    ASSERT_EQ(load_contour((std::string(CALVERIN_SOURCE_DIR) + "/samples/naca2412.mt").c_str()),
+              flow_ok);
+    const struct {
+        double alpha;
+        float scale; // of the device's window
+    } cases[] = {{0.0, 0.8f}, {6.0, 1.2807f}, {12.0, 0.8f}, {-8.0, 1.0f}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.alpha);
+        ASSERT_EQ(lift_solve(lift_te_auto, c.alpha), flow_ok);
+        const trace_field field = lift_trace_field(lift_model);
+        {
+            const float scale = c.scale;
+            const plot_window window = window_for_scale(scale);
+            std::vector<plot_segment> plain, fast;
+            plain_trace_field(window, field, plain);
+            std::string where;
+            trace_field_segments(window, field, fast);
+            EXPECT_TRUE(same_segments(fast, plain, where)) << "default plan: " << where;
+            for (const tracer_plan &plan :
+                 {tracer_plan{lanes_plain, 1, 1, 0}, tracer_plan{lanes_plain, 2, 5, 0},
+                  tracer_plan{lanes_plain, 4, 3, tracer_kept_steps},
+                  tracer_plan{lanes_plain, 3, 7, 100}}) {
+                trace_field_segments_with(window, field, plan, fast);
+                EXPECT_TRUE(same_segments(fast, plain, where))
+                    << "lanes " << plan.lanes << " threads " << plan.threads << " kept "
+                    << plan.kept_steps << ": " << where;
+            }
+            for (const auto &[index, line] : by_streamline(plain))
+                EXPECT_GT(line.back().x1, window.half_width - 8) << index;
+        }
+    }
+}
+
+// A streamline that never leaves the disc ends once it has taken disc_steps steps there: a
+// point circling the centre at the speed 1 (the Euler steps spiral out too slowly to leave),
+// from the one seed of a window of one seed, ends after its first step into the disc and
+// disc_steps more, drawing a segment every 128 steps; the fast tracer draws the same.
+struct circling {
+    double cx, cy, omega;
+};
+
+void circling_velocity(const void *model, int count, const double *x, const double *y, double *u,
+                       double *v) {
+    const auto *c = static_cast<const circling *>(model);
+    for (int i = 0; i < count; i++) {
+        u[i] = -c->omega * (y[i] - c->cy);
+        v[i] = c->omega * (x[i] - c->cx);
+    }
+}
+
+TEST(trace_disc, a_streamline_caught_in_the_disc_ends) {
+    const circling model{-140.0, 0.0, 0.1};
+    trace_field field;
+    field.velocity = circling_velocity;
+    field.model = &model;
+    field.trap = NAN;
+    field.disc_x = model.cx;
+    field.disc_y = model.cy;
+    field.disc_r = 12.0;
+    plot_window window = window_for_scale(1.0f);
+    window.y_from = 0.0f; // one seed, at (-150, 0): 10 from the centre, inside the disc
+    window.half_height = 5.0;
+    for (std::int64_t limit : {std::int64_t{0}, std::int64_t{127}, std::int64_t{5000}}) {
+        SCOPED_TRACE(limit);
+        field.disc_steps = limit;
+        std::vector<plot_segment> plain, fast;
+        plain_trace_field(window, field, plain);
+        const std::int64_t steps = limit + 1; // the first step already ends inside
+        ASSERT_EQ(plain.size(),
+                  static_cast<size_t>((steps + trace_draw_interval - 1) / trace_draw_interval));
+        for (const plot_segment &s : plain)
+            EXPECT_LT(std::hypot(double{s.x1} - model.cx, double{s.y1} - model.cy), 12.0);
+        std::string where;
+        trace_field_segments_with(window, field, {lanes_plain, 1, 2, 64}, fast);
+        EXPECT_TRUE(same_segments(fast, plain, where)) << where;
+        trace_field_segments(window, field, fast);
+        EXPECT_TRUE(same_segments(fast, plain, where)) << where;
+    }
+    // Only steps that end inside count: the stream (1, 0) with a disc of no steps beside the
+    // seed's path reaches the right edge (the uniform stream's last segment, 143 to 147);
+    // with the disc on the path it ends at its first step inside, x = -150 + 4417 / 32.
+    const circling none{0, 0, 0};
+    field.model = &none;
+    field.velocity = [](const void *, int count, const double *, const double *, double *u,
+                        double *v) {
+        for (int i = 0; i < count; i++) {
+            u[i] = 1.0;
+            v[i] = 0.0;
+        }
+    };
+    field.disc_steps = 0;
+    for (double disc_y : {50.0, 0.0}) {
+        field.disc_x = 0;
+        field.disc_y = disc_y;
+        std::vector<plot_segment> plain, fast;
+        plain_trace_field(window, field, plain);
+        trace_field_segments(window, field, fast);
+        std::string where;
+        EXPECT_TRUE(same_segments(fast, plain, where)) << where;
+        ASSERT_FALSE(plain.empty());
+        EXPECT_EQ(plain.size(), disc_y == 0 ? 35u : 75u);
+        EXPECT_EQ(plain.back().x1, disc_y == 0 ? -150.0f + 4352.0f / 32 + 1 : 147.0f);
+    }
+}
+
 TEST(tracer_plan_choice, never_more_threads_than_seeds_or_processors) {
     cpu_set_t set;
     ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
@@ -577,6 +696,9 @@ TEST(tracer_plan_choice, never_more_threads_than_seeds_or_processors) {
         EXPECT_GE(plan.threads, 1);
         EXPECT_LE(plan.threads, cpus) << seeds;
         EXPECT_LE((plan.threads - 1) * plan.lanes, seeds) << seeds;
+        const tracer_plan field = plan_field_tracing(seeds);
+        EXPECT_EQ(field.lanes, 1);
+        EXPECT_EQ(field.threads, std::min(cpus, seeds));
     }
 }
 

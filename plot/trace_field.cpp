@@ -1,0 +1,46 @@
+// trace_field.cpp -- the lifting model's field for the tracers: lift_field in the wind frame,
+// and the disc outside which its streamlines run right.
+#include "trace_field.h"
+
+#include <cmath>
+
+namespace {
+
+void lift_wind_velocity(const void *model, int count, const double *x, const double *y, double *u,
+                        double *v) {
+    lift_field(*static_cast<const lift_state *>(model), lift_frame_wind, count, x, y, u, v);
+}
+
+} // namespace
+
+trace_field lift_trace_field(const lift_state &s) {
+    trace_field f;
+    f.velocity = lift_wind_velocity;
+    f.model = &s;
+    f.trap = NAN;
+    const auto un = static_cast<size_t>(s.n);
+    double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
+    for (size_t k = 0; k < un; k++) {
+        double x = s.x[k], y = s.y[k];
+        lift_to_wind(s.alpha, x, y);
+        x0 = std::fmin(x0, x);
+        x1 = std::fmax(x1, x);
+        y0 = std::fmin(y0, y);
+        y1 = std::fmax(y1, y);
+    }
+    f.disc_x = 0.5 * (x0 + x1);
+    f.disc_y = 0.5 * (y0 + y1);
+    double rho = 0.0, sheet = 0.0;
+    for (size_t k = 0; k < un; k++) {
+        double x = s.x[k], y = s.y[k];
+        lift_to_wind(s.alpha, x, y);
+        rho = std::fmax(rho, std::hypot(x - f.disc_x, y - f.disc_y));
+        // Along a panel |g| lies below the line between its values at the ends (|.| is
+        // convex); len is in the scaled frame.
+        sheet += 0.5 * (std::fabs(s.g[k]) + std::fabs(s.g[k + 1])) * s.len[k] / s.scale;
+    }
+    f.disc_r = rho + sheet / 3.14159265358979323846;
+    f.disc_steps = static_cast<std::int64_t>(
+        std::ceil(trace_disc_crossings * 2.0 * f.disc_r * trace_step_divisor));
+    return f;
+}

@@ -1,0 +1,369 @@
+// lift_tool_test.cpp -- calverin-batch under --lift: the summary, the polar, the surface CSV and
+// the velocities against the solver's own results, the rules between the options, failures.
+#include "plot/clip.h"
+#include "run_tool.h"
+#include "solver/lift.h"
+#include "tests/scratch.h"
+#include "tools/lift_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const std::string batch = CALVERIN_BATCH;
+const std::string samples = std::string(CALVERIN_SOURCE_DIR) + "/samples/";
+constexpr double pi = 3.14159265358979323846;
+
+class batch_lift : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = make_scratch_folder("calverin_batch_lift_");
+        flow_reset();
+        lift_reset();
+    }
+    void TearDown() override {
+        lift_reset();
+        flow_reset();
+        std::filesystem::remove_all(dir_);
+    }
+    tool_result run(const std::vector<std::string> &args) { return run_tool(batch, args, dir_); }
+    // The solver's own solve of the contour file, as the tool makes it.
+    void solve_here(const std::string &path, int te_row, double alpha) {
+        ASSERT_EQ(load_contour(path.c_str()), flow_ok) << flow_fault_text(flow_last_fault());
+        ASSERT_EQ(lift_solve(te_row, alpha), flow_ok) << flow_fault_text(flow_last_fault());
+    }
+    std::filesystem::path dir_;
+};
+
+// The lines of text after its first, each split at commas into numbers.
+std::vector<std::vector<double>> csv_rows(const std::string &text, const std::string &header) {
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, header);
+    std::vector<std::vector<double>> rows;
+    while (std::getline(in, line)) {
+        std::vector<double> row;
+        const char *at = line.c_str();
+        for (;;) {
+            char *end = nullptr;
+            row.push_back(std::strtod(at, &end));
+            EXPECT_NE(end, at) << line;
+            if (*end != ',') break;
+            at = end + 1;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+const char polar_header[] = "alpha,cl,cm,cd_p,cl_kj,gamma,cp_min,x_cp_min";
+const char surface_header[] = "node,row,x,y,s,xc,g,cp";
+
+std::string file_text(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The summary and the surface of one angle are the solver's, number for number; the
+// arc length runs from the trailing edge round the body to its perimeter.
+TEST_F(batch_lift, summary_and_surface_are_the_solvers) {
+    const std::string contour = samples + "naca2412.mt";
+    const tool_result r = run({contour, "--lift", "--alpha", "4", "--surface", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    solve_here(contour, lift_te_auto, 4.0);
+    const lift_forces &f = lift_model.forces;
+    char expected[512];
+    std::snprintf(expected, sizeof expected,
+                  "calverin-batch: %s: modelo com sustentação a 4 graus: Cl %.6g (por "
+                  "Kutta-Joukowski %.6g), Cm %.6g (no quarto da corda), circulação %.6g, arrasto "
+                  "de pressão %.2g; bordo de fuga em \"row %d\", o canto mais agudo do contorno "
+                  "(ângulo de %.1f graus), 80 nós\n",
+                  contour.c_str(), f.cl, f.cl_kj, f.cm, f.gamma, f.cd, lift_model.te_row,
+                  lift_model.te_angle);
+    EXPECT_EQ(r.err, expected);
+    EXPECT_NEAR(f.cl, f.cl_kj, 1e-3); // the check the line gives agrees
+    EXPECT_GT(f.cl, 0.7);
+
+    const std::vector<std::vector<double>> rows = csv_rows(r.out, surface_header);
+    ASSERT_EQ(rows.size(), 81u);
+    double perimeter = 0;
+    for (size_t k = 0; k < rows.size(); k++) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(rows[k].size(), 8u);
+        EXPECT_EQ(rows[k][0], static_cast<double>(k));
+        EXPECT_EQ(rows[k][1], static_cast<double>((lift_model.te_row + k) % 80));
+        EXPECT_EQ(rows[k][2], lift_model.x[k]);
+        EXPECT_EQ(rows[k][3], lift_model.y[k]);
+        if (k > 0)
+            perimeter += std::hypot(rows[k][2] - rows[k - 1][2], rows[k][3] - rows[k - 1][3]);
+        EXPECT_NEAR(rows[k][4], perimeter, 1e-9);
+        EXPECT_EQ(rows[k][5], lift_model.xc[k]);
+        EXPECT_EQ(rows[k][6], lift_model.g[k]);
+        EXPECT_EQ(rows[k][7], lift_model.cp[k]);
+    }
+    EXPECT_EQ(rows.front()[5], 1.0); // the trailing edge, both ends
+    EXPECT_EQ(rows.back()[5], 1.0);
+    EXPECT_NEAR(rows.back()[6], -rows.front()[6], 1e-12); // Kutta: one speed, opposite ways
+}
+
+// Every row of a polar is the solver's forces at its angle; the angles run from the first to
+// the last without drift; one angle alone is the same row; a file holds what standard output
+// does.
+TEST_F(batch_lift, polar_rows_are_the_forces_at_each_angle) {
+    const std::string contour = samples + "naca2412.mt";
+    const tool_result r = run({contour, "--polar", "-4:12:0.1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("polar de -4 a 12 graus em 161 ângulos; bordo de fuga"), std::string::npos)
+        << r.err;
+    solve_here(contour, lift_te_auto, 0.0);
+    const std::vector<std::vector<double>> rows = csv_rows(r.out, polar_header);
+    ASSERT_EQ(rows.size(), 161u);
+    for (size_t i = 0; i < rows.size(); i++) {
+        SCOPED_TRACE(i);
+        const double alpha =
+            (-4.0 * static_cast<double>(160 - i) + 12.0 * static_cast<double>(i)) / 160;
+        ASSERT_EQ(rows[i].size(), 8u);
+        EXPECT_EQ(rows[i][0], alpha);
+        EXPECT_NEAR(rows[i][0], -4 + 0.1 * static_cast<double>(i), 1e-13);
+        const lift_forces f = lift_forces_at(lift_model, alpha);
+        const double expected[] = {f.alpha, f.cl,    f.cm,     f.cd,
+                                   f.cl_kj, f.gamma, f.cp_min, f.x_cp_min};
+        for (size_t c = 0; c < 8; c++) EXPECT_EQ(rows[i][c], expected[c]) << c;
+    }
+    EXPECT_EQ(rows[40][0], 0.0);
+    EXPECT_EQ(rows[80][0], 4.0);
+
+    const tool_result one = run({contour, "--polar", "4:4:1"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.err.find("em 1 ângulo;"), std::string::npos) << one.err;
+    std::istringstream in(r.out);
+    std::string line, row4;
+    while (std::getline(in, line))
+        if (line.rfind("4,", 0) == 0) row4 = line;
+    EXPECT_EQ(one.out, std::string(polar_header) + "\n" + row4 + "\n");
+
+    // With --alpha the summary is at that angle; a polar running down is as good as up.
+    const tool_result down = run({contour, "--polar", "2:-2:-2", "--alpha", "2", "-o", "p.csv"});
+    ASSERT_EQ(down.status, 0) << down.err;
+    EXPECT_EQ(down.out, "");
+    EXPECT_NE(down.err.find("modelo com sustentação a 2 graus: Cl "), std::string::npos)
+        << down.err;
+    const std::vector<std::vector<double>> three =
+        csv_rows(file_text(dir_ / "p.csv"), polar_header);
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_EQ(three[0][0], 2.0);
+    EXPECT_EQ(three[1][0], 0.0);
+    EXPECT_EQ(three[2][0], -2.0);
+    EXPECT_EQ(three[2][1], rows[20][1]);
+}
+
+// A section symmetric about its chord: no lift at zero incidence, and the lift of -a that of
+// a turned round; the lift slope near the thin section's 2 pi (1 + 0.77 t / c).
+TEST_F(batch_lift, symmetric_section_lifts_oddly) {
+    const tool_result r = run({samples + "naca0012.mt", "--polar", "-4:4:4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::vector<double>> rows = csv_rows(r.out, polar_header);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NEAR(rows[1][1], 0.0, 1e-13);
+    EXPECT_NEAR(rows[1][2], 0.0, 1e-13);
+    EXPECT_NEAR(rows[0][1], -rows[2][1], 1e-12);
+    EXPECT_NEAR(rows[0][2], -rows[2][2], 1e-12);
+    const double slope = rows[2][1] / std::sin(4 * pi / 180);
+    EXPECT_NEAR(slope / (2 * pi * (1 + 0.77 * 0.12)), 1.0, 0.02);
+}
+
+// The velocities are the solver's; far from the body they are the free stream and a point
+// vortex of the circulation the polar gives (clockwise: +x above the body, -y downstream).
+TEST_F(batch_lift, velocities_far_away_are_stream_and_vortex) {
+    const std::string contour = samples + "naca2412.mt";
+    const double far = 1e4;
+    const tool_result r = run({contour, "--lift", "--alpha", "6", "--velocity", "0,10000",
+                               "--velocity", "10000,0", "--velocity", "10,3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    double u[3], v[3];
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "%lf %lf\n%lf %lf\n%lf %lf\n", &u[0], &v[0], &u[1], &v[1],
+                          &u[2], &v[2]),
+              6)
+        << r.out;
+    solve_here(contour, lift_te_auto, 6.0);
+    const double points[3][2] = {{0, far}, {far, 0}, {10, 3}};
+    for (int i = 0; i < 3; i++) {
+        double eu, ev;
+        ASSERT_EQ(lift_velocity(points[i][0], points[i][1], eu, ev), flow_ok);
+        EXPECT_EQ(u[i], eu);
+        EXPECT_EQ(v[i], ev);
+    }
+    const double gamma = lift_model.forces.gamma, a = 6 * pi / 180;
+    const double vortex = gamma / (2 * pi * far);
+    EXPECT_NEAR((u[0] - std::cos(a)) / vortex, 1.0, 0.02);
+    EXPECT_NEAR((v[1] - std::sin(a)) / -vortex, 1.0, 0.02);
+}
+
+// A named trailing edge replaces the one found; a corner too wide for one is warned of.
+TEST_F(batch_lift, trailing_edge_by_row) {
+    const std::string contour = samples + "naca0012.mt";
+    const tool_result named = run({contour, "--lift", "--te", "0", "--alpha", "2"});
+    const tool_result found = run({contour, "--lift", "--alpha", "2"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    ASSERT_EQ(found.status, 0) << found.err;
+    EXPECT_NE(named.err.find("bordo de fuga em \"row 0\", dado por --te"), std::string::npos)
+        << named.err;
+    EXPECT_NE(found.err.find("bordo de fuga em \"row 0\", o canto mais agudo"), std::string::npos)
+        << found.err;
+    EXPECT_EQ(named.err.substr(0, named.err.find(';')), found.err.substr(0, found.err.find(';')));
+    EXPECT_EQ(named.err.find("aviso"), std::string::npos) << named.err;
+
+    const tool_result wide = run({samples + "circle.mt", "--lift", "--te", "12"});
+    ASSERT_EQ(wide.status, 0) << wide.err;
+    EXPECT_NE(wide.err.find("circle.mt: aviso: o bordo de fuga dado por --te, \"row 12\", tem "
+                            "172.5 graus"),
+              std::string::npos)
+        << wide.err;
+}
+
+// The pictures under --lift: the streamlines of the lifting field in the wind frame, none
+// inside the turned body, and the Cp against x/c, on every device; the names printed as for
+// the source model, the summary line once.
+TEST_F(batch_lift, pictures_of_the_lifting_model) {
+    const std::string contour = samples + "naca2412.mt";
+    const tool_result r = run({contour, "--lift", "--alpha", "6", "--device", "svg", "-o",
+                               "flow.svg", "--segments", "segments.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "flow.svg\n");
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err; // the summary alone
+    EXPECT_NE(file_text(dir_ / "flow.svg").find("<svg"), std::string::npos);
+    solve_here(contour, lift_te_auto, 6.0);
+    std::vector<float> bx, by;
+    for (int k = 0; k < lift_model.n; k++) {
+        double x = lift_model.x[static_cast<size_t>(k)], y = lift_model.y[static_cast<size_t>(k)];
+        lift_to_wind(6.0, x, y);
+        bx.push_back(static_cast<float>(x));
+        by.push_back(static_cast<float>(y));
+    }
+    const clip_outline body = clip_outline_of(bx.data(), by.data(), lift_model.n);
+    const std::vector<std::vector<double>> segments =
+        csv_rows(file_text(dir_ / "segments.csv"), "streamline,x0,y0,x1,y1");
+    ASSERT_GT(segments.size(), 1000u);
+    for (const std::vector<double> &s : segments)
+        ASSERT_FALSE(clip_contains(body, 0.5 * (s[1] + s[3]), 0.5 * (s[2] + s[4])));
+
+    for (const char *device : {"ps", "pdf", "png", "svg"}) {
+        SCOPED_TRACE(device);
+        const tool_result cp = run({contour, "--lift", "--alpha", "6", "--cp", device});
+        ASSERT_EQ(cp.status, 0) << cp.err;
+        const std::string name =
+            std::string("dislin.") + (device == std::string("ps") ? "psc" : device);
+        EXPECT_EQ(cp.out, name + "\n");
+        EXPECT_TRUE(std::filesystem::exists(dir_ / name));
+        const tool_result flow = run({contour, "--lift", "--alpha", "6", "--device", device});
+        ASSERT_EQ(flow.status, 0) << flow.err;
+        EXPECT_EQ(flow.out,
+                  std::string("dislin_1.") + (device == std::string("ps") ? "psc" : device) + "\n");
+    }
+    // Beside a polar on standard output the names are not printed.
+    const tool_result quiet = run({contour, "--polar", "0:4:2", "--cp", "pdf", "-o", "cp.pdf"});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out.rfind(polar_header, 0), 0u) << quiet.out;
+    EXPECT_EQ(quiet.out.find("cp.pdf"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "cp.pdf"));
+    const std::string text = run_tool("pdftotext", {"-raw", (dir_ / "cp.pdf").string(), "-"}).out;
+    for (const char *word : {"x/c", "Cp", "modelo com sustentação", "0.5", "1.0"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+}
+
+// Bodies the lifting model cannot take: status 1, one line naming the file and the reason.
+TEST_F(batch_lift, bodies_it_refuses) {
+    const std::string ccw =
+        write_scratch_file(dir_, "ccw.mt", "Matrix: 3 by 2\nrow 0: 0 0\nrow 1: 10 0\nrow 2: 0 1\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{samples + "circle.mt", "--lift"},
+         samples + "circle.mt: o contorno não tem bordo de fuga claro"},
+        {{samples + "square.mt", "--polar", "0:4:1"}, "indique a linha do bordo de fuga"},
+        {{samples + "circle.mt", "--lift", "--te", "48"}, "não há \"row 48\" para bordo de fuga"},
+        {{ccw, "--lift"}, "ccw.mt: os nós do contorno correm no sentido anti-horário"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const tool_result r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("modelo com sustentação a"), std::string::npos) << r.err;
+    }
+}
+
+// Options that do not go together, and values that do not read: status 2, the reason, and
+// nothing written.
+TEST_F(batch_lift, bad_arguments_exit_with_two) {
+    const std::string c = samples + "naca0012.mt";
+    const struct {
+        std::vector<std::string> args;
+        const char *says;
+    } cases[] = {
+        {{c, "--alpha", "3"}, "--alpha diferente de 0 precisa de --lift"},
+        {{c, "--te", "0"}, "--te precisa de --lift"},
+        {{c, "--lift", "--vx", "-1"}, "--vx negativo não vale com --lift"},
+        {{c, "--lift", "--strengths"}, "--strengths dá as fontes do modelo de fontes"},
+        {{c, "--lift", "--alpha", "nan"}, "--alpha: ângulo inválido: nan"},
+        {{c, "--lift", "--alpha", "1,5"}, "--alpha: ângulo inválido: 1,5"},
+        {{c, "--lift", "--te", "-1"}, "--te: -1 não é uma linha de contorno"},
+        {{c, "--lift", "--te", "1000"}, "--te: 1000 não é uma linha de contorno"},
+        {{c, "--lift", "--te", "x"}, "--te: x não é uma linha de contorno"},
+        {{c, "--polar", "0:4"}, "--polar: 0:4 não é DE:ATÉ:PASSO"},
+        {{c, "--polar", "0:4:1:2"}, "--polar: 0:4:1:2 não é DE:ATÉ:PASSO"},
+        {{c, "--polar", "0:4:inf"}, "não é DE:ATÉ:PASSO"},
+        {{c, "--polar", "0:4:0"}, "--polar: 0:4:0: o passo é zero"},
+        {{c, "--polar", "0:4:-1"}, "de 0 não se chega a 4 com passos de -1"},
+        {{c, "--polar", "0:4:0.3"},
+         "de 0 a 4 há 13.3333 passos de 0.3, que não é um número inteiro"},
+        {{c, "--polar", "0:100:1e-4"}, "são 1e+06 ângulos, e uma polar tem no máximo 100000"},
+        {{c, "--polar", "0:4:1", "--velocity", "1,1"},
+         "--polar escreve na saída padrão, que fica só para ele: não vale com --velocity"},
+        {{c, "--polar", "0:4:1", "--surface", "-"},
+         "--polar e --surface não podem ir ambos para a saída padrão"},
+        {{c, "--polar", "0:4:1", "--surface", "/dev/stdout"},
+         "--polar e --surface não podem ir ambos para a saída padrão"},
+        {{c, "--polar", "0:4:1", "-o", c}, "é o próprio arquivo de contorno"},
+        {{c, "--lift", "-o", "x.csv"}, "--output precisa de --device, --cp ou --polar"},
+        {{c, "--polar", "0:4:1", "--polar", "0:2:1"}, "a opção --polar só vale uma vez"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(::testing::PrintToString(k.args));
+        const tool_result r = run(k.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("calverin-batch: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(k.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Tente 'calverin-batch --help'."), std::string::npos);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+    const tool_result zero = run({c, "--alpha", "0"}); // the default angle, for either model
+    EXPECT_EQ(zero.status, 0) << zero.err;
+}
+
+// Every write is checked: a full standard output is status 4, a file that cannot be made 3.
+TEST_F(batch_lift, failed_writes_are_reported) {
+    const std::string c = samples + "naca0012.mt";
+    const tool_result full = run_tool(
+        "sh", {"-c", shell_quote(batch) + " " + shell_quote(c) + " --polar 0:4:1 > /dev/full"});
+    EXPECT_EQ(full.status, 4);
+    EXPECT_NE(full.err.find("a escrita na saída padrão falhou"), std::string::npos) << full.err;
+    const std::string nowhere = (dir_ / "no" / "p.csv").string();
+    const tool_result missing = run({c, "--polar", "0:4:1", "-o", nowhere});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_NE(missing.err.find(nowhere), std::string::npos) << missing.err;
+    const tool_result surface = run({c, "--lift", "--surface", nowhere});
+    EXPECT_EQ(surface.status, 3);
+}
+
+} // namespace

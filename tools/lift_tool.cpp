@@ -1,0 +1,249 @@
+// lift_tool.cpp -- calverin-batch under --lift: the options of the lifting model, the solve
+// and its summary, the polar from one factorisation, the surface and the velocities as text.
+#include "lift_tool.h"
+#include "solver/i18n.h"
+#include "solver/quote.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// A whole message from its printf format and arguments.
+[[gnu::format(printf, 1, 2)]] std::string text_of(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    char small[512];
+    va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    std::string text;
+    if (size >= 0 && static_cast<size_t>(size) < sizeof small) {
+        text = small;
+    } else if (size >= 0) {
+        text.resize(static_cast<size_t>(size) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<size_t>(size));
+    }
+    va_end(again);
+    return text;
+}
+
+std::string shown(const char *word) {
+    return quote_name(word);
+}
+
+// The angle i of count from `from` to `to`: the ends exactly, the others on the straight line
+// between them, so that no step's rounding adds up along the polar.
+double polar_angle(const lift_options &opt, long i) {
+    if (opt.polar_count == 1 || i == 0) return opt.polar_from;
+    if (i == opt.polar_count - 1) return opt.polar_to;
+    const auto last = static_cast<double>(opt.polar_count - 1), k = static_cast<double>(i);
+    return (opt.polar_from * (last - k) + opt.polar_to * k) / last;
+}
+
+} // namespace
+
+const cli_spec lift_spec_lift = {
+    "lift",
+    0,
+    cli_arg::none,
+    nullptr,
+    nullptr,
+    false,
+    N_("resolve com o modelo com sustentação (vórtices de intensidade linear nos painéis, "
+       "condição de Kutta no bordo de fuga) em vez do modelo de fontes; em stderr, uma linha com "
+       "Cl, Cm, a circulação, o bordo de fuga e o número de nós")};
+const cli_spec lift_spec_alpha = {
+    "alpha",
+    0,
+    cli_arg::required,
+    N_("GRAUS"),
+    N_("--alpha precisa de um ângulo em graus"),
+    false,
+    N_("ângulo de ataque em graus, 0 se não for dado; o eixo x do contorno é a direção da "
+       "corda. Diferente de 0, só vale com --lift")};
+const cli_spec lift_spec_te = {
+    "te",
+    0,
+    cli_arg::required,
+    N_("LINHA"),
+    N_("--te precisa de uma linha do contorno"),
+    false,
+    N_("a linha do contorno (de 0, na ordem do arquivo) que é o bordo de fuga, em vez do canto "
+       "mais agudo do contorno; só vale com --lift")};
+const cli_spec lift_spec_polar = {
+    "polar",
+    0,
+    cli_arg::required,
+    N_("DE:ATÉ:PASSO"),
+    N_("--polar precisa de DE:ATÉ:PASSO"),
+    false,
+    N_("a polar de DE a ATÉ graus de PASSO em PASSO (implica --lift), como CSV "
+       "alpha,cl,cm,cd_p,cl_kj,gamma,cp_min,x_cp_min na saída padrão, ou no arquivo de --output "
+       "quando não há desenho; a matriz é fatorada uma só vez")};
+
+int lift_take_lift(const cli_tool &, lift_options &opt, const char *) {
+    opt.lift = true;
+    return cli_go_on;
+}
+
+int lift_take_alpha(const cli_tool &tool, lift_options &opt, const char *value) {
+    if (!decimal_number(value, opt.alpha))
+        return cli_usage_error(tool,
+                               text_of(_("--alpha: ângulo inválido: %s"), shown(value).c_str()));
+    opt.alpha_given = true;
+    return cli_go_on;
+}
+
+int lift_take_te(const cli_tool &tool, lift_options &opt, const char *value) {
+    long row = 0;
+    if (!whole_number(value, 0, max_contour_nodes - 1, row))
+        return cli_usage_error(tool, text_of(_("--te: %s não é uma linha de contorno: as linhas "
+                                               "vão de 0 a %d"),
+                                             shown(value).c_str(), max_contour_nodes - 1));
+    opt.te_row = static_cast<int>(row);
+    return cli_go_on;
+}
+
+int lift_take_polar(const cli_tool &tool, lift_options &opt, const char *value) {
+    const std::string_view text(value);
+    const size_t first = text.find(':');
+    const size_t second = first == text.npos ? text.npos : text.find(':', first + 1);
+    double from = 0, to = 0, step = 0;
+    if (second == text.npos || !decimal_number(text.substr(0, first), from) ||
+        !decimal_number(text.substr(first + 1, second - first - 1), to) ||
+        !decimal_number(text.substr(second + 1), step))
+        return cli_usage_error(tool, text_of(_("--polar: %s não é DE:ATÉ:PASSO, três números em "
+                                               "graus"),
+                                             shown(value).c_str()));
+    if (step == 0)
+        return cli_usage_error(tool,
+                               text_of(_("--polar: %s: o passo é zero"), shown(value).c_str()));
+    // A whole number of steps, within the rounding of the three numbers.
+    const double steps = (to - from) / step;
+    const double whole = std::round(steps);
+    if (!(steps > -0.5))
+        return cli_usage_error(tool, text_of(_("--polar: %s: de %g não se chega a %g com passos "
+                                               "de %g"),
+                                             shown(value).c_str(), from, to, step));
+    if (!(std::fabs(steps - whole) <= 1e-9 * std::fmax(1.0, whole)))
+        return cli_usage_error(tool, text_of(_("--polar: %s: de %g a %g há %.6g passos de %g, "
+                                               "que não é um número inteiro"),
+                                             shown(value).c_str(), from, to, steps, step));
+    if (!(whole + 1 <= static_cast<double>(max_polar_angles)))
+        return cli_usage_error(tool, text_of(_("--polar: %s: são %.6g ângulos, e uma polar tem "
+                                               "no máximo %ld"),
+                                             shown(value).c_str(), whole + 1, max_polar_angles));
+    opt.polar = true;
+    opt.lift = true;
+    opt.polar_from = from;
+    opt.polar_to = to;
+    opt.polar_count = static_cast<long>(whole) + 1;
+    return cli_go_on;
+}
+
+int lift_check_options(const cli_tool &tool, const lift_options &opt, const lift_context &ctx) {
+    if (!opt.lift) {
+        if (opt.alpha != 0)
+            return cli_usage_error(tool, _("--alpha diferente de 0 precisa de --lift: um corpo "
+                                           "de fontes não tem condição de Kutta, e o escoamento "
+                                           "contornaria o bordo de fuga"));
+        if (opt.te_row != lift_te_auto)
+            return cli_usage_error(tool, _("--te precisa de --lift: o modelo de fontes não tem "
+                                           "bordo de fuga"));
+        return cli_go_on;
+    }
+    if (ctx.vx < 0)
+        return cli_usage_error(tool, _("--vx negativo não vale com --lift: a direção do "
+                                       "escoamento é a de --alpha (--alpha 180 para o "
+                                       "escoamento que vem da direita)"));
+    if (ctx.strengths)
+        return cli_usage_error(tool, _("--strengths dá as fontes do modelo de fontes: com "
+                                       "--lift, a intensidade dos vórtices está em --surface"));
+    if (ctx.polar_to_stdout && ctx.surface_to_stdout)
+        return cli_usage_error(tool, _("--polar e --surface não podem ir ambos para a saída "
+                                       "padrão"));
+    if (ctx.polar_to_stdout && ctx.segments_to_stdout)
+        return cli_usage_error(tool, _("--polar e --segments não podem ir ambos para a saída "
+                                       "padrão"));
+    return cli_go_on;
+}
+
+std::string lift_summary_line(const lift_options &opt, const std::string &name, bool at_alpha) {
+    const lift_state &s = lift_model;
+    const lift_forces &f = s.forces;
+    std::string flow;
+    if (at_alpha)
+        flow = text_of(_("%s: modelo com sustentação a %g graus: Cl %.6g (por Kutta-Joukowski "
+                         "%.6g), Cm %.6g (no quarto da corda), circulação %.6g, arrasto de "
+                         "pressão %.2g"),
+                       name.c_str(), f.alpha, f.cl, f.cl_kj, f.cm, f.gamma, f.cd);
+    else
+        flow = text_of(dngettext(CALVERIN_TEXT_DOMAIN,
+                                 "%s: modelo com sustentação, polar de %g a %g graus em %ld ângulo",
+                                 "%s: modelo com sustentação, polar de %g a %g graus em %ld "
+                                 "ângulos",
+                                 static_cast<unsigned long>(opt.polar_count)),
+                       name.c_str(), opt.polar_from, opt.polar_to, opt.polar_count);
+    const std::string edge =
+        s.te_named ? text_of(_("bordo de fuga em \"row %d\", dado por --te (ângulo de %.1f "
+                               "graus), %d nós"),
+                             s.te_row, s.te_angle, s.n)
+                   : text_of(_("bordo de fuga em \"row %d\", o canto mais agudo do contorno "
+                               "(ângulo de %.1f graus), %d nós"),
+                             s.te_row, s.te_angle, s.n);
+    return flow + "; " + edge;
+}
+
+std::string lift_edge_warning(const std::string &name) {
+    const lift_state &s = lift_model;
+    if (!s.te_named || s.te_angle <= lift_te_max_angle) return {};
+    return text_of(_("%s: aviso: o bordo de fuga dado por --te, \"row %d\", tem %.1f graus, mais "
+                     "que os %g de um bordo de fuga claro: a condição de Kutta num canto assim "
+                     "não descreve o escoamento de um perfil"),
+                   name.c_str(), s.te_row, s.te_angle, lift_te_max_angle);
+}
+
+std::string lift_polar_csv(const lift_options &opt) {
+    std::string text = "alpha,cl,cm,cd_p,cl_kj,gamma,cp_min,x_cp_min\n";
+    char row[512];
+    for (long i = 0; i < opt.polar_count; i++) {
+        const lift_forces f = lift_forces_at(lift_model, polar_angle(opt, i));
+        std::snprintf(row, sizeof row, "%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", f.alpha,
+                      f.cl, f.cm, f.cd, f.cl_kj, f.gamma, f.cp_min, f.x_cp_min);
+        text += row;
+    }
+    return text;
+}
+
+std::string lift_surface_csv() {
+    const lift_state &s = lift_model;
+    std::string text = "node,row,x,y,s,xc,g,cp\n";
+    char row[512];
+    double arc = 0.0;
+    for (size_t k = 0; k <= static_cast<size_t>(s.n); k++) {
+        if (k > 0) arc += std::hypot(s.x[k] - s.x[k - 1], s.y[k] - s.y[k - 1]);
+        const int file_row = (s.te_row + static_cast<int>(k)) % s.n;
+        std::snprintf(row, sizeof row, "%zu,%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", k, file_row,
+                      s.x[k], s.y[k], arc, s.xc[k], s.g[k], s.cp[k]);
+        text += row;
+    }
+    return text;
+}
+
+std::string lift_velocity_lines(const std::vector<std::pair<double, double>> &points) {
+    std::string text;
+    char line[128];
+    for (const auto &[x, y] : points) {
+        double u = NAN, v = NAN;
+        lift_velocity(x, y, u, v);
+        std::snprintf(line, sizeof line, "%.17g %.17g\n", u, v);
+        text += line;
+    }
+    return text;
+}

@@ -1,0 +1,85 @@
+// lift_tool.h -- calverin-batch's lifting model: its options, the rules between them, the
+// solve with its summary line, the polar, the surface CSV and the velocities under --lift.
+//
+// Design note. calverin-batch keeps one option table; the rows of the lifting model are the
+// specs below with take functions that fill a lift_options, a member of the tool's options.
+// --polar implies --lift; --alpha other than 0, --te and a Vx below 0 without it (or with it,
+// for Vx) are usage errors, for the source model has no incidence and the lifting model takes
+// its stream's direction from --alpha alone. The texts this file makes (CSV, summary) are
+// handed back as strings: the tool writes them with its own output rules.
+#pragma once
+
+#include "solver/lift.h"
+#include "tools/cli.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The most angles of one polar.
+constexpr long max_polar_angles = 100000;
+
+// What the command line asks of the lifting model.
+struct lift_options {
+    bool lift = false;         // --lift, or implied by --polar
+    bool alpha_given = false;  // --alpha was given, whatever its value
+    double alpha = 0.0;        // degrees
+    int te_row = lift_te_auto; // --te, or found from the outline
+    bool polar = false;        // --polar FROM:TO:STEP
+    double polar_from = 0.0, polar_to = 0.0;
+    long polar_count = 0; // angles of the polar, from polar_from to polar_to
+};
+
+// The rows of the option table.
+extern const cli_spec lift_spec_lift, lift_spec_alpha, lift_spec_te, lift_spec_polar;
+
+// The take functions of those rows: each fills opt from value and returns cli_go_on, or
+// exit_usage with the message printed (a number that does not read, a range of angles that
+// is no whole number of steps or more than max_polar_angles, a row out of range).
+int lift_take_lift(const cli_tool &tool, lift_options &opt, const char *value);
+int lift_take_alpha(const cli_tool &tool, lift_options &opt, const char *value);
+int lift_take_te(const cli_tool &tool, lift_options &opt, const char *value);
+int lift_take_polar(const cli_tool &tool, lift_options &opt, const char *value);
+
+// What else the command line asks, for the rules between the options.
+struct lift_context {
+    double vx;               // --vx, 1 by default
+    bool strengths;          // --strengths
+    bool probes;             // at least one --velocity
+    bool surface_to_stdout;  // --surface writes to standard output
+    bool segments_to_stdout; // --segments writes to standard output
+    bool polar_to_stdout;    // --polar writes to standard output (no file for it)
+};
+
+// lift_check_options: the rules between the options of the lifting model and the others,
+// once all are read. Returns cli_go_on, else exit_usage with the message printed.
+int lift_check_options(const cli_tool &tool, const lift_options &opt, const lift_context &ctx);
+
+// lift_summary_line: the line calverin-batch prints on stderr after the solve, without the
+// program's name and the newline: "NAME: ...": the forces at opt.alpha (Cl, its check by
+// Kutta-Joukowski, Cm about the quarter chord, the circulation, the pressure drag), or the
+// range of the polar when only the polar is asked (at_alpha false); then the trailing edge
+// (its row, its angle, found or named) and the node count. name is the contour as messages
+// show it. Requires a solve in lift_model.
+std::string lift_summary_line(const lift_options &opt, const std::string &name, bool at_alpha);
+
+// lift_edge_warning: for a trailing edge named by --te whose corner is wider than
+// lift_te_max_angle (or no corner at all), the warning "NAME: aviso: ..." calverin-batch
+// prints on stderr; empty otherwise. Requires a solve in lift_model.
+std::string lift_edge_warning(const std::string &name);
+
+// lift_polar_csv: the polar of lift_model as CSV: the header
+// "alpha,cl,cm,cd_p,cl_kj,gamma,cp_min,x_cp_min" and one row per angle of opt, every number
+// with 17 digits. Changes nothing.
+std::string lift_polar_csv(const lift_options &opt);
+
+// lift_surface_csv: lift_model's flow at its nodes as CSV, the header
+// "node,row,x,y,s,xc,g,cp" and N + 1 rows from the trailing edge round the body back to it:
+// the node, its row in the contour file, its position, the arc length from the trailing edge
+// along the surface, x/c along the chord, the surface speed along the traversal in units of
+// the free stream and Cp = 1 - g^2, every number with 17 digits. Changes nothing.
+std::string lift_surface_csv();
+
+// lift_velocity_lines: the velocity "u v" of lift_model at each point, one line each, with
+// 17 digits, in the contour's axes and units of the free stream. Changes nothing.
+std::string lift_velocity_lines(const std::vector<std::pair<double, double>> &points);
