@@ -1,16 +1,19 @@
-// dialog.cpp -- the main dialog's procedure and its commands: browse, plot, edit change and
-// exit, with the rule that enables the plot button.
+// dialog.cpp -- the main dialog's procedure and its commands: browse, plot, the Cp picture,
+// the choice of flow model, edit change and exit, with the rule that enables the plot buttons.
 #include "dialog.h"
 #include "chooser.h"
 #include "resource.h"
 
+#include "plot/cp_plot.h"
 #include "plot/plot.h"
 #include "plot/tracer.h"
 #include "solver/flow.h"
 #include "solver/i18n.h"
+#include "solver/lift.h"
 #include "solver/quote.h"
 #include "tools/body.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,13 +59,25 @@ void read_fields(HWND dialog) {
     run_state.vy = read_field(dialog, IDC_VY);
 }
 
-// Enables "Plotar..." when the last load succeeded and vx + vy is not zero. A sum that
-// is not a number counts as zero, hence the two ordered comparisons in place of !=.
-// Never disables the button.
+// Enables "Plotar..." and "Plotar Cp..." when the last load succeeded and vx + vy is not
+// zero. A sum that is not a number counts as zero, hence the two ordered comparisons in
+// place of !=. Never disables them.
 void apply_plot_rule(HWND dialog) {
     const double sum = run_state.vx + run_state.vy;
-    if ((sum < 0.0 || sum > 0.0) && run_state.contour_status == 0)
+    if ((sum < 0.0 || sum > 0.0) && run_state.contour_status == 0) {
         EnableWindow(GetDlgItem(dialog, IDC_PLOT), true);
+        EnableWindow(GetDlgItem(dialog, IDC_PLOT_CP), true);
+    }
+}
+
+// Whether "Com circulação", the lifting model, is chosen.
+bool lift_chosen(HWND dialog) {
+    return SendDlgItemMessageA(dialog, IDC_LIFT, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// The angle of attack counts only for the lifting model: its field is enabled with it.
+void follow_model(HWND dialog) {
+    EnableWindow(GetDlgItem(dialog, IDC_ALPHA), lift_chosen(dialog));
 }
 
 // A file that is not taken: the reason, then that nothing was loaded.
@@ -116,6 +131,8 @@ void use_chosen_file(HWND dialog) {
     SetDlgItemTextA(dialog, IDC_FILE_NAME, run_state.contour_path);
     const int status = load_chosen_file(run_state.contour_path);
     run_state.contour_status = status == flow_ok ? 0 : -1;
+    // The results shown belong to the contour loaded before.
+    if (status == flow_ok) SetDlgItemTextA(dialog, IDC_LIFT_RESULT, "");
     // A file that cannot be opened is the ordinary failure, shown by the plot button
     // staying as it is; a file that opens but cannot be used is worth telling.
     if (status != flow_ok && status != flow_err_open)
@@ -195,32 +212,115 @@ struct tracing_scope {
     tracing_scope &operator=(const tracing_scope &) = delete;
 };
 
-// One plot run. A free stream that cannot be solved for is shown and nothing is drawn:
-// source strengths of an earlier solve must not be drawn under the new free stream.
-void plot(HWND dialog) {
+// The decimals of Cl and Cm in the line of results: down to the decimal place of the first
+// significant digit of the pressure drag, which is zero in exact potential flow, so that its
+// size is the discretisation error of the pressure integral that gives Cl and Cm. Measured
+// against the exact flows past Karman-Trefftz and Joukowski sections (0 to 15 degrees, 20 to
+// 1000 nodes) the drag runs 2 to 5 times the error of Cl and more than that of Cm, so the
+// last digit shown is the first the error reaches: Cl within 5 units of it, Cm within 2.
+// That is 3 decimals at 80 nodes, 4 at 200, 5 from some 400 on. 1 / N^2 stands for a drag
+// that vanishes by chance (the error never falls below some 2 / N^2 on those sections); 5
+// decimals at most, the loader's 1000 nodes earning no more.
+int lift_decimals(const lift_state &s) {
+    const double n = s.n;
+    const double error = std::fmax(std::fabs(s.forces.cd), 1.0 / (n * n));
+    const int decimals = -static_cast<int>(std::floor(std::log10(error)));
+    return decimals < 1 ? 1 : decimals > 5 ? 5 : decimals; // NaN gives the cap
+}
+
+// value as the line shows it with decimals: a value that rounds to zero loses its sign.
+double shown_value(double value, int decimals) {
+    return std::fabs(value) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : value;
+}
+
+// The line of results of the lifting solution just made.
+void show_lift_result(HWND dialog) {
+    const lift_state &s = lift_model;
+    const int d = lift_decimals(s);
+    // TRANSLATORS: the dialog's line of the lifting model's results: the lift coefficient,
+    // the moment coefficient about the quarter chord and the contour file's row at the
+    // trailing edge; it must fit one line of the dialog's width.
+    const std::string line = text_format(_("Cl %.*f, Cm %.*f, bordo de fuga em \"row %d\""), d,
+                                         shown_value(s.forces.cl, d), d,
+                                         shown_value(s.forces.cm, d), s.te_row);
+    SetDlgItemTextA(dialog, IDC_LIFT_RESULT, line.c_str());
+}
+
+// Solves the lifting model of the loaded contour at the angle of the field, read as Vx is.
+// The contour solved before is not factored again: only the angle changes. A Vx that is not
+// positive is refused: the angle of attack gives the direction of the stream. Returns
+// flow_ok, or a status with the reason in reason.
+int solve_lift(HWND dialog, std::string &reason) {
+    run_state.alpha = read_field(dialog, IDC_ALPHA);
+    if (!(run_state.vx > 0.0)) {
+        reason = _("com circulação, Vx precisa ser positivo: a direção do escoamento é a do "
+                   "ângulo de ataque (180 graus para o escoamento que vem da direita)");
+        return flow_err_free_stream;
+    }
+    const int status = lift_current() ? lift_set_alpha(run_state.alpha)
+                                      : lift_solve(lift_te_auto, run_state.alpha);
+    if (status != flow_ok) reason = flow_fault_text(flow_last_fault());
+    return status;
+}
+
+// The dialog's two pictures: the body and its streamlines, and Cp along the body.
+enum class picture { flow, cp };
+
+// Draws what of the model solved on device: the flow picture through plot_flow, which keeps
+// its result, or the Cp picture, whose result is kept in cp_run. Returns the status.
+plot_result cp_run;
+int draw(picture what, int model, int device) {
+    const plot_request request{device, run_state.contour_path, nullptr, model};
+    if (what == picture::flow) return plot_flow(request);
+    cp_run = plot_cp(request);
+    return cp_run.status;
+}
+
+// One plot run of the picture, with the model chosen. A flow that cannot be solved for is
+// shown and nothing is drawn: source strengths of an earlier solve must not be drawn under
+// the new free stream, nor a lifting flow of an earlier angle. The line of results shows
+// the lifting model's forces of this run, and nothing after a run of the source model.
+void plot(HWND dialog, picture what) {
     read_fields(dialog);
-    const int solved = set_free_stream(run_state.vx, run_state.vy);
+    const bool lift = lift_chosen(dialog);
+    SetDlgItemTextA(dialog, IDC_LIFT_RESULT, "");
+    std::string reason;
+    int solved = flow_ok;
+    if (lift) {
+        solved = solve_lift(dialog, reason);
+    } else {
+        solved = set_free_stream(run_state.vx, run_state.vy);
+        if (solved != flow_ok) reason = flow_fault_text(flow_last_fault());
+    }
     const device_record *device = device_of_choice(
         static_cast<int>(SendDlgItemMessageA(dialog, IDC_POSTSCRIPT, BM_GETCHECK, 0, 0) +
                          2 * SendDlgItemMessageA(dialog, IDC_PDF, BM_GETCHECK, 0, 0)));
     run_state.output_device = device ? device->code : -1; // -1: plot_flow names no device
     if (solved != flow_ok) {
-        show_failure(dialog, _("O escoamento não pôde ser calculado; nada foi desenhado."),
-                     flow_fault_text(flow_last_fault()));
+        show_failure(dialog,
+                     lift ? _("O escoamento com circulação não pôde ser calculado; nada foi "
+                              "desenhado.")
+                          : _("O escoamento não pôde ser calculado; nada foi desenhado."),
+                     reason);
     } else {
+        if (lift) show_lift_result(dialog);
+        const int model = lift ? plot_model_lift : plot_model_sources;
         int drawn = plot_ok;
         if (run_state.output_device == device_screen) {
             // The plot window takes the dialog's place until the user dismisses it.
             ShowWindow(dialog, SW_HIDE);
-            drawn = plot_flow(device_screen, run_state.contour_path);
+            drawn = draw(what, model, device_screen);
             ShowWindow(dialog, SW_SHOW);
         } else {
             tracing_scope tracing;
-            drawn = plot_flow(run_state.output_device, run_state.contour_path);
+            drawn = draw(what, model, run_state.output_device);
         }
         if (drawn != plot_ok)
-            show_failure(dialog, _("O desenho não pôde ser feito."), plot_last_run().error);
+            show_failure(dialog, _("O desenho não pôde ser feito."),
+                         what == picture::flow ? plot_last_run().error : cp_run.error);
     }
+    // A click on the model while the run traced was dropped with the other commands.
+    follow_model(dialog);
     MessageBeep(simple_beep);
 }
 
@@ -237,6 +337,12 @@ void init_main_dialog(HWND dialog, WPARAM, LPARAM lparam) {
     SetDlgItemTextA(dialog, IDC_VY, "0.0"); // EN_CHANGE: vx 1.0, vy 0.0
     EnableWindow(GetDlgItem(dialog, IDC_PLOT), false);
     EnableWindow(GetDlgItem(dialog, IDC_VY), false);
+    // The flow model: the source model, and the angle of attack, which only the lifting
+    // model reads, at 0 and disabled; the Cp picture's button under the plot button's rule.
+    SendDlgItemMessageA(dialog, IDC_SOURCES, BM_SETCHECK, BST_CHECKED, 0);
+    SetDlgItemTextA(dialog, IDC_ALPHA, "0.0"); // EN_CHANGE: vx 1.0, vy 0.0 still
+    follow_model(dialog);
+    EnableWindow(GetDlgItem(dialog, IDC_PLOT_CP), false);
     // Opened once the dialog is up, so that its messages come over the dialog as a
     // choice's do.
     if (lparam) PostMessageA(dialog, WM_OPEN_FILE, 0, lparam);
@@ -266,7 +372,14 @@ BOOL main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
             browse(dialog);
             return true;
         case IDC_PLOT:
-            plot(dialog);
+            plot(dialog, picture::flow);
+            return true;
+        case IDC_PLOT_CP:
+            plot(dialog, picture::cp);
+            return true;
+        case IDC_SOURCES:
+        case IDC_LIFT:
+            follow_model(dialog);
             return true;
         default:
             break;

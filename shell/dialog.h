@@ -2,8 +2,13 @@
 // The dialog holds the values of a run, decides when plotting is allowed and answers the
 // commands by calling the chooser, the contour loader, the solve and the plot.
 //
-// Design note. The plot button starts disabled and is enabled only when the last load
-// succeeded and vx + vy is not zero; nothing disables it again. Failures that the
+// Design note. The plot buttons ("Plotar..." and "Plotar Cp...") start disabled and are
+// enabled only when the last load succeeded and vx + vy is not zero; nothing disables them
+// again. The flow model is read from its radio buttons when a plot starts, as the output
+// is: the source model (the default, drawn as it always was) or the lifting model at the
+// angle of attack of its field, which is enabled only while the lifting model is chosen.
+// The line of results shows the forces of the last plot run when it solved the lifting
+// model, and is empty otherwise and once another contour has loaded. Failures that the
 // solution or the picture report are shown in a message box and change nothing else:
 // a load that fails counts as contour_status -1 and the earlier contour stays loaded.
 // A file named on the command line goes through the same steps as a confirmed choice
@@ -21,6 +26,7 @@ struct dialog_run_state {
     char scratch[path_buffer_size] = {};      // a copy of contour_path, or a field's text
     double vx = 0.0;                          // the fields Vx and Vy as last read
     double vy = 0.0;
+    double alpha = 0.0;     // the angle of attack, degrees, as the last lifting plot read it
     int output_device = 0;  // the device of the current or last plot run
     int contour_status = 1; // 1 before any load, then 0 (loaded) or -1 (failed)
     bool tracing = false;   // a plot run to a file is tracing, the dialog responsive
@@ -35,16 +41,24 @@ constexpr UINT WM_OPEN_FILE = WM_APP;
 
 // main_dialog_proc: the procedure of dialog 100. Handles WM_INITDIALOG (init_main_dialog),
 // WM_CLOSE and command 2 (EndDialog with 0), command 101 (browse), command 104 (plot),
-// EN_CHANGE from any control (read both fields, apply the enabling rule) and WM_OPEN_FILE,
-// returning true; returns false for every other message, radio button clicks included.
+// command 122 (the Cp picture, as the plot with the other picture), the model's radio
+// buttons 116 and 117 (the angle field follows them), EN_CHANGE from any control (read
+// both fields, apply the enabling rule) and WM_OPEN_FILE, returning true; returns false for
+// every other message, the output's radio button clicks included. A plot with the lifting
+// model solves it at the angle of the field (the contour solved before is not factored
+// again), shows Cl, Cm and the trailing edge's row in the line of results and draws the
+// section turned by the angle; a contour it refuses (no clear trailing edge), a Vx that is
+// not positive or an angle that is no number is told in a message box and nothing is drawn.
 // While a plot run to a file traces (run_state.tracing), the dialog takes its messages
 // with a wait cursor and drops the commands and WM_CLOSE, returning true: a second
 // "Plotar..." does nothing.
 BOOL main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 // init_main_dialog: selects "Monitor de vídeo", sets Vx to "1.0" and Vy to "0.0" (their
-// EN_CHANGE leave vx 1.0 and vy 0.0), disables "Plotar..." and the field Vy. When lparam
-// is not 0 it names a file, which WM_OPEN_FILE, posted here, opens once the dialog runs.
+// EN_CHANGE leave vx 1.0 and vy 0.0), disables "Plotar..." and the field Vy; then selects
+// "Sem sustentação", sets the angle of attack to "0.0" and disables it and "Plotar Cp...".
+// When lparam is not 0 it names a file, which WM_OPEN_FILE, posted here, opens once the
+// dialog runs.
 void init_main_dialog(HWND dialog, WPARAM wparam, LPARAM lparam);
 
 // WinMain: runs dialog 100 and returns what DialogBoxParamA returns: 0 when the dialog

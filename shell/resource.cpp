@@ -1,5 +1,5 @@
 // resource.cpp -- the program's dialog template 100 as a table: the window, its font and its
-// 14 controls in template order, which is also the tab order; dialog units throughout.
+// controls in template order, which is also the tab order; dialog units throughout.
 #include "resource.h"
 #include "win.h"
 
@@ -17,7 +17,13 @@ constexpr DWORD edit_style = child | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_T
 // in the same controls at the same places and sizes. The group boxes frame the other
 // controls by position only. No control before 111 starts a group, so the three auto
 // radio buttons exclude each other; none of the push buttons is a default button.
-constexpr std::array<control_template, 14> main_controls = {{
+//
+// The first 14 controls are the dialog as it always was, in their places. The flow
+// model's controls follow below them, where the window grew from 111 units to 185: the
+// model's two radio buttons start a group of their own (WS_GROUP), so that they exclude
+// only each other and the arrow keys move between them alone, and their group is one tab
+// stop; the group box after them starts the next group.
+constexpr std::array<control_template, 22> main_controls = {{
     // TRANSLATORS: the dialog's controls keep their fixed sizes: each text must fit its
     // control (tests/shell/english_test.cpp measures them).
     {IDCANCEL, control_class::button, N_("Sair"), child | BS_PUSHBUTTON | WS_TABSTOP, 0, 7, 92, 89,
@@ -41,6 +47,22 @@ constexpr std::array<control_template, 14> main_controls = {{
     {111, control_class::static_text, "Vx", child | SS_LEFT | WS_GROUP, 0, 23, 56, 15, 12},
     {112, control_class::static_text, "Vy", child | SS_LEFT | WS_GROUP, 0, 24, 73, 16, 12},
     {113, control_class::button, N_("Velocidade ao longe"), child | BS_GROUPBOX, 0, 7, 40, 89, 50},
+    {115, control_class::button, N_("Modelo do escoamento"), child | BS_GROUPBOX, 0, 7, 110, 89,
+     36},
+    {IDC_SOURCES, control_class::button, N_("Sem sustentação"),
+     child | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, 13, 122, 80, 10},
+    {IDC_LIFT, control_class::button, N_("Com circulação"), child | BS_AUTORADIOBUTTON, 0, 13, 132,
+     80, 10},
+    {118, control_class::button, N_("Ângulo de ataque"), child | BS_GROUPBOX | WS_GROUP, 0, 98, 110,
+     90, 36},
+    {IDC_ALPHA, control_class::edit, "", edit_style, 0, 104, 124, 40, 12},
+    // TRANSLATORS: the unit after the angle-of-attack field.
+    {120, control_class::static_text, N_("graus"), child | SS_LEFT, 0, 147, 126, 36, 10},
+    // The line of results, a read-only field: its numbers can be selected and copied.
+    {IDC_LIFT_RESULT, control_class::edit, "",
+     child | ES_LEFT | ES_AUTOHSCROLL | ES_READONLY | WS_BORDER, 0, 7, 150, 181, 12},
+    {IDC_PLOT_CP, control_class::button, N_("Plotar Cp..."), child | BS_PUSHBUTTON | WS_TABSTOP, 0,
+     98, 166, 90, 14},
 }};
 
 // Caption "calverin", 8 points. The template's classic face (the "Helv" raster font)
@@ -50,7 +72,7 @@ constexpr dialog_template main_dialog = {
     "calverin",   8,
     "Sans Serif", 70,
     57,           195,
-    111,          main_controls,
+    185,          main_controls,
 };
 
 } // namespace

@@ -14,3 +14,12 @@ constexpr int IDC_POSTSCRIPT = 106;
 constexpr int IDC_PDF = 107;
 constexpr int IDC_VX = 109;
 constexpr int IDC_VY = 114;
+
+// The flow model's controls, after those: the model, the angle of attack, the line of the
+// lifting model's results and the Cp picture's button.
+constexpr int IDC_SOURCES = 116;     // "Sem sustentação": the source model
+constexpr int IDC_LIFT = 117;        // "Com circulação": the lifting model
+constexpr int IDC_ALPHA = 119;       // the angle of attack, degrees
+constexpr int IDC_LIFT_RESULT = 121; // Cl, Cm and the trailing edge of the last lifting plot,
+                                     // a read-only field
+constexpr int IDC_PLOT_CP = 122;     // "Plotar Cp..."

@@ -6,6 +6,7 @@
 #include "solver/i18n.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTranslator>
@@ -200,6 +202,12 @@ QWidget *make_control(win_window *dialog, win_window *c, const control_template 
     QWidget *parent = dialog->widget;
     if (c->kind == control_class::edit) {
         auto *edit = new QLineEdit(text, parent);
+        if (t.style & ES_READONLY) {
+            edit->setReadOnly(true);
+            QPalette palette = edit->palette();
+            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+            edit->setPalette(palette);
+        }
         // Typed changes; changes made by SetDlgItemTextA are reported there.
         QObject::connect(edit, &QLineEdit::textEdited,
                          [dialog, c] { send_command(dialog, c->id, EN_CHANGE, c); });
@@ -218,8 +226,9 @@ QWidget *make_control(win_window *dialog, win_window *c, const control_template 
     case BS_GROUPBOX:
         return new QGroupBox(text, parent);
     case BS_AUTORADIOBUTTON:
-        // Auto-exclusive among the dialog's radio buttons, as one group of the template.
+        // Exclusive within its group of the template, which build_dialog gives it.
         button = new QRadioButton(text, parent);
+        button->setAutoExclusive(false);
         break;
     default: {
         auto *push = new QPushButton(text, parent);
@@ -231,6 +240,19 @@ QWidget *make_control(win_window *dialog, win_window *c, const control_template 
     QObject::connect(button, &QAbstractButton::clicked,
                      [dialog, c] { send_command(dialog, c->id, BN_CLICKED, c); });
     return button;
+}
+
+// A group of radio buttons whose first carries WS_TABSTOP is one stop for Tab, as in a
+// dialog manager: Tab reaches the button that is checked, or stop while none is. The
+// focus policies follow every change of the check.
+void tab_to_checked_radio(QButtonGroup *radios, QAbstractButton *stop) {
+    auto follow = [radios, stop] {
+        QAbstractButton *reached = radios->checkedButton() ? radios->checkedButton() : stop;
+        for (QAbstractButton *b : radios->buttons())
+            b->setFocusPolicy(b == reached ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    QObject::connect(radios, &QButtonGroup::buttonToggled, radios, follow);
+    follow();
 }
 
 // Builds the window and the controls of template t, placed by the dialog-unit rule of
@@ -254,7 +276,11 @@ void build_dialog(win_window *dialog, const dialog_template &t) {
     w->setFixedSize(client.size());
     w->setGeometry(client);
 
+    // The auto radio buttons of one group of the template (from a control with WS_GROUP,
+    // or the first, to before the next with WS_GROUP) exclude each other, and only them.
+    QButtonGroup *radios = nullptr;
     for (const control_template &ct : t.controls) {
+        if (ct.style & WS_GROUP) radios = nullptr;
         auto c = std::make_unique<win_window>();
         c->id = ct.id;
         c->style = ct.style;
@@ -271,6 +297,15 @@ void build_dialog(win_window *dialog, const dialog_template &t) {
             c->widget->setFocusPolicy(Qt::ClickFocus);
         c->widget->setVisible((ct.style & WS_VISIBLE) != 0);
         c->widget->installEventFilter(w);
+        if (is_auto_radio(c.get())) {
+            if (!radios) {
+                radios = new QButtonGroup(w);
+                radios->setExclusive(true);
+            }
+            auto *radio = static_cast<QRadioButton *>(c->widget);
+            radios->addButton(radio);
+            if (ct.style & WS_TABSTOP) tab_to_checked_radio(radios, radio);
+        }
         dialog->controls.push_back(std::move(c));
     }
     // A group box frames the controls inside it by position only. Created after them,
@@ -404,6 +439,7 @@ BOOL SetDlgItemTextA(HWND dialog, int id, const char *text) {
     const QString s = QString::fromUtf8(text ? text : "");
     if (auto *edit = qobject_cast<QLineEdit *>(c->widget)) {
         edit->setText(s);
+        if (edit->isReadOnly()) edit->setCursorPosition(0); // shown from its start, as read
         send_command(dialog, id, EN_CHANGE, c);
     } else if (auto *label = qobject_cast<QLabel *>(c->widget)) {
         label->setText(s);

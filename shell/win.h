@@ -82,8 +82,10 @@ constexpr DWORD WS_VISIBLE = 0x10000000; // shown at creation
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_BORDER = 0x00800000; // a frame round a static control
 constexpr DWORD WS_SYSMENU = 0x00080000;
-constexpr DWORD WS_GROUP = 0x00020000;
-constexpr DWORD WS_TABSTOP = 0x00010000; // reached with Tab; others only by a click
+constexpr DWORD WS_GROUP = 0x00020000; // starts a group: the arrow keys' and the radio buttons'
+constexpr DWORD WS_TABSTOP = 0x00010000; // reached with Tab; others only by a click. On the
+                                         // first radio button of a group: the group is one
+                                         // stop, at the button that is checked
 constexpr DWORD DS_SETFONT = 0x00000040;
 constexpr DWORD DS_MODALFRAME = 0x00000080;
 constexpr DWORD BS_PUSHBUTTON = 0x00000000;
@@ -93,6 +95,8 @@ constexpr DWORD BS_TYPEMASK = 0x0000000F;
 constexpr DWORD SS_LEFT = 0x00000000;
 constexpr DWORD ES_LEFT = 0x00000000;
 constexpr DWORD ES_AUTOHSCROLL = 0x00000080;
+constexpr DWORD ES_READONLY = 0x00000800; // the text can be selected and copied, not changed;
+                                          // the field has the window's background
 constexpr DWORD WS_EX_STATICEDGE = 0x00020000; // a sunken edge round a static control
 
 // The three window classes of a template's controls.
@@ -182,8 +186,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 HWND GetDlgItem(HWND dialog, int id);
 
 // SendDlgItemMessageA: BM_SETCHECK (wparam BST_CHECKED or BST_UNCHECKED) checks or
-// clears a radio button, returning 0; selecting one of the dialog's auto radio
-// buttons clears the others. BM_GETCHECK returns BST_CHECKED or BST_UNCHECKED. Any
+// clears a radio button, returning 0; selecting an auto radio button clears the others
+// of its group (from a control with WS_GROUP, or the first, to before the next with
+// WS_GROUP), and only them. BM_GETCHECK returns BST_CHECKED or BST_UNCHECKED. Any
 // other message, or a control that is no radio button, returns 0 and changes nothing.
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam);
 

@@ -95,11 +95,13 @@ TEST_F(win_test, template_is_laid_out_in_dialog_units) {
                        2;
         const int by = metrics.height();
         auto px = [](int units, int base, int div) { return (units * base + div / 2) / div; };
-        EXPECT_EQ(w->size(), QSize(px(195, bx, 4), px(111, by, 8)));
+        EXPECT_EQ(w->size(), QSize(px(195, bx, 4), px(185, by, 8)));
         EXPECT_EQ(win_widget(GetDlgItem(dialog, IDCANCEL))->geometry(),
                   QRect(px(7, bx, 4), px(92, by, 8), px(89, bx, 4), px(14, by, 8)));
         EXPECT_EQ(win_widget(GetDlgItem(dialog, IDC_PDF))->geometry(),
                   QRect(px(103, bx, 4), px(73, by, 8), px(75, bx, 4), px(10, by, 8)));
+        EXPECT_EQ(win_widget(GetDlgItem(dialog, IDC_PLOT_CP))->geometry(),
+                  QRect(px(98, bx, 4), px(166, by, 8), px(90, bx, 4), px(14, by, 8)));
 
         char text[128];
         const std::vector<std::pair<int, std::string>> texts = {
@@ -116,7 +118,15 @@ TEST_F(win_test, template_is_laid_out_in_dialog_units) {
             {IDC_VY, ""},
             {111, "Vx"},
             {112, "Vy"},
-            {113, "Velocidade ao longe"}};
+            {113, "Velocidade ao longe"},
+            {115, "Modelo do escoamento"},
+            {IDC_SOURCES, "Sem sustentação"},
+            {IDC_LIFT, "Com circulação"},
+            {118, "Ângulo de ataque"},
+            {IDC_ALPHA, ""},
+            {120, "graus"},
+            {IDC_LIFT_RESULT, ""},
+            {IDC_PLOT_CP, "Plotar Cp..."}};
         for (const auto &[id, expected] : texts) {
             EXPECT_EQ(GetDlgItemTextA(dialog, id, text, sizeof text), expected.size()) << id;
             EXPECT_EQ(std::string(text), expected) << id;
@@ -125,10 +135,12 @@ TEST_F(win_test, template_is_laid_out_in_dialog_units) {
     });
 }
 
-// Tab walks the WS_TABSTOP controls in template order; the radio buttons are no stops.
+// Tab walks the WS_TABSTOP controls in template order; the output's radio buttons are no
+// stops, the model's group is one (its first button while none is checked).
 TEST_F(win_test, tab_order_is_template_order) {
     run([](HWND dialog) {
-        const std::vector<int> order = {IDC_BROWSE, IDC_PLOT, IDC_VX, IDC_VY, IDCANCEL};
+        const std::vector<int> order = {IDC_BROWSE,  IDC_PLOT,  IDC_VX,      IDC_VY,
+                                        IDC_SOURCES, IDC_ALPHA, IDC_PLOT_CP, IDCANCEL};
         for (const int id : order) {
             press(win_widget(dialog), Qt::Key_Tab);
             EXPECT_EQ(QApplication::focusWidget(), win_widget(GetDlgItem(dialog, id))) << id;
@@ -182,6 +194,68 @@ TEST_F(win_test, arrow_keys_move_through_the_group_and_select_radio_buttons) {
         click_control(dialog, IDCANCEL);
         press(QApplication::focusWidget(), Qt::Key_Left);
         EXPECT_TRUE(focused(IDC_VX));
+    });
+}
+
+// WS_GROUP divides the radio buttons: the model's two exclude each other and leave the
+// output's alone, and the other way round; the arrow keys keep to the model's group; Tab
+// stops once in it, at the button that is checked, both ways.
+TEST_F(win_test, radio_groups_follow_ws_group) {
+    run([](HWND dialog) {
+        auto checked = [dialog](int id) {
+            return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        };
+        auto focused = [dialog](int id) {
+            return QApplication::focusWidget() == win_widget(GetDlgItem(dialog, id));
+        };
+        SendDlgItemMessageA(dialog, IDC_PDF, BM_SETCHECK, BST_CHECKED, 0);
+        SendDlgItemMessageA(dialog, IDC_LIFT, BM_SETCHECK, BST_CHECKED, 0);
+        EXPECT_TRUE(checked(IDC_PDF));
+        EXPECT_TRUE(checked(IDC_LIFT));
+        size_t mark = received.size();
+        click_control(dialog, IDC_SOURCES);
+        EXPECT_EQ(since(mark), std::vector<message>{command(dialog, IDC_SOURCES, BN_CLICKED)});
+        EXPECT_TRUE(checked(IDC_SOURCES));
+        EXPECT_FALSE(checked(IDC_LIFT));
+        EXPECT_TRUE(checked(IDC_PDF));
+        click_control(dialog, IDC_SCREEN);
+        EXPECT_TRUE(checked(IDC_SCREEN));
+        EXPECT_FALSE(checked(IDC_PDF));
+        EXPECT_TRUE(checked(IDC_SOURCES));
+
+        // The arrow keys: round the model's two buttons, selecting each.
+        click_control(dialog, IDC_SOURCES);
+        mark = received.size();
+        press(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_TRUE(focused(IDC_LIFT));
+        press(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_TRUE(focused(IDC_SOURCES));
+        press(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_TRUE(focused(IDC_LIFT));
+        EXPECT_EQ(since(mark), (std::vector<message>{command(dialog, IDC_LIFT, BN_CLICKED),
+                                                     command(dialog, IDC_SOURCES, BN_CLICKED),
+                                                     command(dialog, IDC_LIFT, BN_CLICKED)}));
+        EXPECT_TRUE(checked(IDC_LIFT));
+        EXPECT_TRUE(checked(IDC_SCREEN));
+
+        // Tab: from Vy into the group at "Com circulação", on to the angle; and back.
+        click_control(dialog, IDC_VX);
+        press(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(focused(IDC_VY));
+        press(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(focused(IDC_LIFT));
+        press(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(focused(IDC_ALPHA));
+        press(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_TRUE(focused(IDC_LIFT));
+        press(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_TRUE(focused(IDC_VY));
+
+        // From the Cp button the arrow keys reach the angle, in the group after the model's.
+        click_control(dialog, IDC_PLOT_CP);
+        press(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_TRUE(focused(IDC_ALPHA));
+        EXPECT_TRUE(checked(IDC_LIFT));
     });
 }
 
