@@ -212,37 +212,10 @@ struct tracing_scope {
     tracing_scope &operator=(const tracing_scope &) = delete;
 };
 
-// The decimals of Cl and Cm in the line of results: down to the decimal place of the first
-// significant digit of the pressure drag, which is zero in exact potential flow, so that its
-// size is the discretisation error of the pressure integral that gives Cl and Cm. Measured
-// against the exact flows past Karman-Trefftz and Joukowski sections (0 to 15 degrees, 20 to
-// 1000 nodes) the drag runs 2 to 5 times the error of Cl and more than that of Cm, so the
-// last digit shown is the first the error reaches: Cl within 5 units of it, Cm within 2.
-// That is 3 decimals at 80 nodes, 4 at 200, 5 from some 400 on. 1 / N^2 stands for a drag
-// that vanishes by chance (the error never falls below some 2 / N^2 on those sections); 5
-// decimals at most, the loader's 1000 nodes earning no more.
-int lift_decimals(const lift_state &s) {
-    const double n = s.n;
-    const double error = std::fmax(std::fabs(s.forces.cd), 1.0 / (n * n));
-    const int decimals = -static_cast<int>(std::floor(std::log10(error)));
-    return decimals < 1 ? 1 : decimals > 5 ? 5 : decimals; // NaN gives the cap
-}
-
-// value as the line shows it with decimals: a value that rounds to zero loses its sign.
-double shown_value(double value, int decimals) {
-    return std::fabs(value) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : value;
-}
-
 // The line of results of the lifting solution just made.
 void show_lift_result(HWND dialog) {
     const lift_state &s = lift_model;
-    const int d = lift_decimals(s);
-    // TRANSLATORS: the dialog's line of the lifting model's results: the lift coefficient,
-    // the moment coefficient about the quarter chord and the contour file's row at the
-    // trailing edge; it must fit one line of the dialog's width.
-    const std::string line = text_format(_("Cl %.*f, Cm %.*f, bordo de fuga em \"row %d\""), d,
-                                         shown_value(s.forces.cl, d), d,
-                                         shown_value(s.forces.cm, d), s.te_row);
+    const std::string line = lift_result_line(s.forces.cl, s.forces.cm, s.forces.cd, s.n, s.te_row);
     SetDlgItemTextA(dialog, IDC_LIFT_RESULT, line.c_str());
 }
 
@@ -330,6 +303,35 @@ void edit_change(HWND dialog) {
 }
 
 } // namespace
+
+// The error estimate is the pressure drag, which is zero in exact potential flow, so that
+// its size is the discretisation error of the pressure integral that gives Cl and Cm.
+// Measured against the exact flows past Karman-Trefftz and Joukowski sections (0 to 15
+// degrees, 20 to 1000 nodes) the drag runs 2 to 5 times the error of Cl and more than that
+// of Cm. 1 / N^2 stands in for a drag that vanishes by chance: the error of Cl never fell
+// below some 2 / N^2 there. Beyond 5 decimals the loader's 1000 nodes earn nothing.
+const plot_result &last_cp_run() {
+    return cp_run;
+}
+
+int lift_result_decimals(double cd, int n) {
+    const double panels = n;
+    const double error = std::fmax(std::fabs(cd), 1.0 / (panels * panels));
+    const double decimals = -std::floor(std::log10(error)); // fmax passes over a NaN drag
+    return decimals < 1 ? 1 : decimals > 5 ? 5 : static_cast<int>(decimals);
+}
+
+std::string lift_result_line(double cl, double cm, double cd, int n, int te_row) {
+    const int d = lift_result_decimals(cd, n);
+    // A value that rounds to zero loses its sign.
+    const double half_unit = 0.5 * std::pow(10.0, -d);
+    if (std::fabs(cl) < half_unit) cl = 0.0;
+    if (std::fabs(cm) < half_unit) cm = 0.0;
+    // TRANSLATORS: the dialog's line of the lifting model's results: the lift coefficient,
+    // the moment coefficient about the quarter chord and the contour file's row at the
+    // trailing edge; it must fit one line of the dialog's width.
+    return text_format(_("Cl %.*f, Cm %.*f, bordo de fuga em \"row %d\""), d, cl, d, cm, te_row);
+}
 
 void init_main_dialog(HWND dialog, WPARAM, LPARAM lparam) {
     SendDlgItemMessageA(dialog, IDC_SCREEN, BM_SETCHECK, BST_CHECKED, 0);

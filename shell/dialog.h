@@ -17,6 +17,8 @@
 
 #include "win.h"
 
+#include <string>
+
 // The size of contour_path and of the scratch buffer, terminating NUL included.
 constexpr int path_buffer_size = 128;
 
@@ -60,6 +62,24 @@ BOOL main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // When lparam is not 0 it names a file, which WM_OPEN_FILE, posted here, opens once the
 // dialog runs.
 void init_main_dialog(HWND dialog, WPARAM wparam, LPARAM lparam);
+
+// lift_result_decimals: the decimals to which the line of results shows Cl and Cm of a
+// lifting solution of n panels (n > 0) whose pressure drag coefficient is cd: down to the
+// decimal place of the first significant digit of |cd| (or of 1 / n^2 when that is larger),
+// from 1 to 5. The last digit shown is then the first that the discretisation error reaches:
+// on sections with an exact solution, Cl lies within 5 units of it and Cm within 2, from 20
+// nodes on. That is 3 decimals at 80 nodes, 4 at 200 and 5 from some 400 on.
+int lift_result_decimals(double cd, int n);
+
+// lift_result_line: the line of results of a lifting solution of n panels: its Cl and Cm
+// (about the quarter chord) to the decimals of lift_result_decimals for its pressure drag
+// cd, and the contour file's row at its trailing edge, in the user's language.
+std::string lift_result_line(double cl, double cm, double cd, int n, int te_row);
+
+// The result of the last Cp picture of the dialog, as plot_last_run keeps that of the last
+// flow picture.
+struct plot_result;
+const plot_result &last_cp_run();
 
 // WinMain: runs dialog 100 and returns what DialogBoxParamA returns: 0 when the dialog
 // ends, -1 when it cannot be created. command_line is the name of the file to start

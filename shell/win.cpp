@@ -6,7 +6,6 @@
 #include "solver/i18n.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
@@ -34,6 +33,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 struct win_module {};
@@ -103,18 +103,31 @@ bool takes_arrow_focus(const win_window *w) {
            w->widget->isEnabled() && !w->widget->isHidden();
 }
 
-// The control the arrow keys go to from c, as a dialog manager moves them: within c's
-// group (from a control with WS_GROUP, or the first, to before the next with WS_GROUP),
-// forward or back in template order, wrapping round; c itself when no other takes it.
-win_window *next_in_group(win_window *dialog, win_window *c, bool forward) {
+// The group of the control at index i of the dialog's controls: from a control with
+// WS_GROUP, or the first, to before the next with WS_GROUP, as indices [first, end).
+std::pair<long, long> group_of(const win_window *dialog, long i) {
     const auto &all = dialog->controls;
     const auto n = static_cast<long>(all.size());
-    long i = 0;
-    while (i < n && all[static_cast<size_t>(i)].get() != c) i++;
-    if (i == n) return c;
     long first = i, end = i + 1;
     while (first > 0 && !(all[static_cast<size_t>(first)]->style & WS_GROUP)) first--;
     while (end < n && !(all[static_cast<size_t>(end)]->style & WS_GROUP)) end++;
+    return {first, end};
+}
+
+long index_of(const win_window *dialog, const win_window *c) {
+    const auto &all = dialog->controls;
+    for (size_t i = 0; i < all.size(); i++)
+        if (all[i].get() == c) return static_cast<long>(i);
+    return -1;
+}
+
+// The control the arrow keys go to from c, as a dialog manager moves them: within c's
+// group, forward or back in template order, wrapping round; c itself when no other takes it.
+win_window *next_in_group(win_window *dialog, win_window *c, bool forward) {
+    const auto &all = dialog->controls;
+    const long i = index_of(dialog, c);
+    if (i < 0) return c;
+    const auto [first, end] = group_of(dialog, i);
     const long size = end - first;
     for (long step = 1; step < size; step++) {
         const long j = first + ((i - first + (forward ? step : size - step)) % size);
@@ -123,6 +136,60 @@ win_window *next_in_group(win_window *dialog, win_window *c, bool forward) {
     }
     return c;
 }
+
+// The tab stops of the radio buttons: a group whose first auto radio button carries
+// WS_TABSTOP is one stop, at its checked button (at that first one while none is); every
+// other radio button is reached by a click or the arrow keys alone.
+void set_radio_stops(win_window *dialog) {
+    const auto &all = dialog->controls;
+    for (size_t i = 0; i < all.size(); i++) {
+        win_window *c = all[i].get();
+        if (!is_auto_radio(c) || !(c->style & WS_TABSTOP)) continue;
+        const auto [first, end] = group_of(dialog, static_cast<long>(i));
+        win_window *stop = c;
+        for (long j = first; j < end; j++) {
+            win_window *r = all[static_cast<size_t>(j)].get();
+            if (is_auto_radio(r) && static_cast<QRadioButton *>(r->widget)->isChecked()) stop = r;
+        }
+        for (long j = first; j < end; j++) {
+            win_window *r = all[static_cast<size_t>(j)].get();
+            if (is_auto_radio(r))
+                r->widget->setFocusPolicy(r == stop ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    }
+}
+
+// Checks the auto radio button c and clears the others of its group, and only them.
+void check_radio(win_window *c) {
+    win_window *dialog = c->dialog;
+    const long i = index_of(dialog, c);
+    if (i < 0) return;
+    const auto [first, end] = group_of(dialog, i);
+    static_cast<QRadioButton *>(c->widget)->setChecked(true);
+    for (long j = first; j < end; j++) {
+        win_window *r = dialog->controls[static_cast<size_t>(j)].get();
+        if (r != c && is_auto_radio(r)) static_cast<QRadioButton *>(r->widget)->setChecked(false);
+    }
+    set_radio_stops(dialog);
+}
+
+// An auto radio button as a dialog manager has it: a click checks it and clears the others
+// of its group, and a click on the checked one leaves it checked. Qt's exclusive buttons are
+// not used: they exclude every radio button of the same parent (or of a QButtonGroup), and
+// they make the one that has the focus a tab stop, whatever the template says.
+class radio_widget : public QRadioButton {
+  public:
+    radio_widget(const QString &text, QWidget *parent, win_window *self)
+        : QRadioButton(text, parent), self_(self) {
+        setAutoExclusive(false);
+    }
+
+  protected:
+    void nextCheckState() override { check_radio(self_); }
+
+  private:
+    win_window *self_;
+};
 
 // The dialog window. Qt's QDialog is not used: its exec() returns as soon as the
 // dialog is hidden (a screen plot hides it), and its Escape and Enter handling differ
@@ -226,9 +293,7 @@ QWidget *make_control(win_window *dialog, win_window *c, const control_template 
     case BS_GROUPBOX:
         return new QGroupBox(text, parent);
     case BS_AUTORADIOBUTTON:
-        // Exclusive within its group of the template, which build_dialog gives it.
-        button = new QRadioButton(text, parent);
-        button->setAutoExclusive(false);
+        button = new radio_widget(text, parent, c);
         break;
     default: {
         auto *push = new QPushButton(text, parent);
@@ -240,19 +305,6 @@ QWidget *make_control(win_window *dialog, win_window *c, const control_template 
     QObject::connect(button, &QAbstractButton::clicked,
                      [dialog, c] { send_command(dialog, c->id, BN_CLICKED, c); });
     return button;
-}
-
-// A group of radio buttons whose first carries WS_TABSTOP is one stop for Tab, as in a
-// dialog manager: Tab reaches the button that is checked, or stop while none is. The
-// focus policies follow every change of the check.
-void tab_to_checked_radio(QButtonGroup *radios, QAbstractButton *stop) {
-    auto follow = [radios, stop] {
-        QAbstractButton *reached = radios->checkedButton() ? radios->checkedButton() : stop;
-        for (QAbstractButton *b : radios->buttons())
-            b->setFocusPolicy(b == reached ? Qt::StrongFocus : Qt::ClickFocus);
-    };
-    QObject::connect(radios, &QButtonGroup::buttonToggled, radios, follow);
-    follow();
 }
 
 // Builds the window and the controls of template t, placed by the dialog-unit rule of
@@ -276,11 +328,7 @@ void build_dialog(win_window *dialog, const dialog_template &t) {
     w->setFixedSize(client.size());
     w->setGeometry(client);
 
-    // The auto radio buttons of one group of the template (from a control with WS_GROUP,
-    // or the first, to before the next with WS_GROUP) exclude each other, and only them.
-    QButtonGroup *radios = nullptr;
     for (const control_template &ct : t.controls) {
-        if (ct.style & WS_GROUP) radios = nullptr;
         auto c = std::make_unique<win_window>();
         c->id = ct.id;
         c->style = ct.style;
@@ -297,17 +345,9 @@ void build_dialog(win_window *dialog, const dialog_template &t) {
             c->widget->setFocusPolicy(Qt::ClickFocus);
         c->widget->setVisible((ct.style & WS_VISIBLE) != 0);
         c->widget->installEventFilter(w);
-        if (is_auto_radio(c.get())) {
-            if (!radios) {
-                radios = new QButtonGroup(w);
-                radios->setExclusive(true);
-            }
-            auto *radio = static_cast<QRadioButton *>(c->widget);
-            radios->addButton(radio);
-            if (ct.style & WS_TABSTOP) tab_to_checked_radio(radios, radio);
-        }
         dialog->controls.push_back(std::move(c));
     }
+    set_radio_stops(dialog);
     // A group box frames the controls inside it by position only. Created after them,
     // it would lie on top and take their clicks.
     for (const auto &c : dialog->controls)
@@ -426,7 +466,12 @@ LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LP
     auto *radio = c ? qobject_cast<QRadioButton *>(c->widget) : nullptr;
     if (!radio) return 0;
     if (message == BM_SETCHECK) {
-        radio->setChecked(wparam == BST_CHECKED);
+        if (wparam == BST_CHECKED) {
+            check_radio(c);
+        } else {
+            radio->setChecked(false);
+            set_radio_stops(dialog);
+        }
         return 0;
     }
     if (message == BM_GETCHECK) return radio->isChecked() ? BST_CHECKED : BST_UNCHECKED;

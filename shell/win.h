@@ -82,7 +82,7 @@ constexpr DWORD WS_VISIBLE = 0x10000000; // shown at creation
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_BORDER = 0x00800000; // a frame round a static control
 constexpr DWORD WS_SYSMENU = 0x00080000;
-constexpr DWORD WS_GROUP = 0x00020000; // starts a group: the arrow keys' and the radio buttons'
+constexpr DWORD WS_GROUP = 0x00020000;   // starts a group: the arrow keys' and the radio buttons'
 constexpr DWORD WS_TABSTOP = 0x00010000; // reached with Tab; others only by a click. On the
                                          // first radio button of a group: the group is one
                                          // stop, at the button that is checked
@@ -95,8 +95,8 @@ constexpr DWORD BS_TYPEMASK = 0x0000000F;
 constexpr DWORD SS_LEFT = 0x00000000;
 constexpr DWORD ES_LEFT = 0x00000000;
 constexpr DWORD ES_AUTOHSCROLL = 0x00000080;
-constexpr DWORD ES_READONLY = 0x00000800; // the text can be selected and copied, not changed;
-                                          // the field has the window's background
+constexpr DWORD ES_READONLY = 0x00000800;      // the text can be selected and copied, not changed;
+                                               // the field has the window's background
 constexpr DWORD WS_EX_STATICEDGE = 0x00020000; // a sunken edge round a static control
 
 // The three window classes of a template's controls.

@@ -1,12 +1,16 @@
 // dialog_test.cpp -- the main dialog run through WinMain and driven through its window: the
 // file named at the start, the start state, the plot button's rule, reading the fields, the
 // chooser, the plot runs with their devices and beeps, the ways out, and the failures
-// shown in a message box.
+// shown in a message box; the flow model's controls: the lifting model's plots and line of
+// results, its refusals, the Cp picture, the keyboard, the digits shown.
+#include "plot/cp_plot.h"
 #include "plot/plot.h"
 #include "shell/dialog.h"
 #include "shell/resource.h"
 #include "shell_fixture.h"
 #include "solver/flow.h"
+#include "solver/lift.h"
+#include "tests/solver/lift_exact.h"
 
 #include <QEvent>
 #include <QFile>
@@ -21,8 +25,9 @@
 
 namespace {
 
-const std::string circle = CALVERIN_SOURCE_DIR "/samples/circle.mt"; // 48 nodes
-const std::string naca = CALVERIN_SOURCE_DIR "/samples/naca0012.mt"; // 80 nodes
+const std::string circle = CALVERIN_SOURCE_DIR "/samples/circle.mt";     // 48 nodes
+const std::string naca = CALVERIN_SOURCE_DIR "/samples/naca0012.mt";     // 80 nodes
+const std::string naca2412 = CALVERIN_SOURCE_DIR "/samples/naca2412.mt"; // 80 nodes
 
 // Counts the times a widget is hidden and shown.
 struct visibility_counter : QObject {
@@ -768,6 +773,440 @@ TEST_F(dialog_test, unwritable_output_is_shown) {
         EXPECT_EQ(run_state.contour_status, 0);
         QDir::setCurrent(cwd.dir.path());
     });
+}
+
+// The flow model's tests start with no lifting solution, as the program does.
+class flow_model_test : public dialog_test {
+  protected:
+    void SetUp() override {
+        dialog_test::SetUp();
+        lift_reset();
+    }
+    void TearDown() override {
+        lift_reset();
+        dialog_test::TearDown();
+    }
+};
+
+// Replaces the text of field id by typing, as the user does.
+void type_into(HWND dialog, int id, const std::string &text) {
+    click_control(dialog, id);
+    QWidget *w = win_widget(dialog);
+    press(w, Qt::Key_A, Qt::ControlModifier);
+    press(w, Qt::Key_Backspace);
+    type(w, text);
+}
+
+bool checked(HWND dialog, int id) {
+    return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// The files of pictures in the current folder.
+QStringList picture_files() {
+    return QDir::current().entryList(QDir::Files).filter(QStringLiteral("dislin"));
+}
+
+// Two display lists drawn alike: every line's points and every text, bit for bit.
+bool same_display(const display_list &a, const display_list &b) {
+    if (a.lines.size() != b.lines.size() || a.texts.size() != b.texts.size()) return false;
+    for (size_t i = 0; i < a.lines.size(); i++)
+        if (a.lines[i].plane != b.lines[i].plane || a.lines[i].closed != b.lines[i].closed ||
+            a.lines[i].x != b.lines[i].x || a.lines[i].y != b.lines[i].y)
+            return false;
+    for (size_t i = 0; i < a.texts.size(); i++)
+        if (a.texts[i].text != b.texts[i].text || a.texts[i].x != b.texts[i].x ||
+            a.texts[i].y != b.texts[i].y)
+            return false;
+    return true;
+}
+
+bool same_segments(const std::vector<plot_segment> &a, const std::vector<plot_segment> &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].streamline != b[i].streamline || a[i].x0 != b[i].x0 || a[i].y0 != b[i].y0 ||
+            a[i].x1 != b[i].x1 || a[i].y1 != b[i].y1)
+            return false;
+    return true;
+}
+
+// At the start the source model is chosen, the angle reads "0.0" and is disabled, the line
+// of results is empty and read-only, and "Plotar Cp..." is disabled; the angle follows the
+// model, chosen by a click or by the arrow keys.
+TEST_F(flow_model_test, start_state_and_the_angle_follows_the_model) {
+    run([](HWND dialog) {
+        EXPECT_TRUE(checked(dialog, IDC_SOURCES));
+        EXPECT_FALSE(checked(dialog, IDC_LIFT));
+        EXPECT_EQ(text_of(dialog, IDC_ALPHA), "0.0");
+        EXPECT_FALSE(enabled(dialog, IDC_ALPHA));
+        EXPECT_EQ(text_of(dialog, IDC_LIFT_RESULT), "");
+        EXPECT_TRUE(qobject_cast<QLineEdit *>(control(dialog, IDC_LIFT_RESULT))->isReadOnly());
+        EXPECT_FALSE(enabled(dialog, IDC_PLOT_CP));
+        EXPECT_TRUE(checked(dialog, IDC_SCREEN)); // the output's choice stays apart
+
+        click_control(dialog, IDC_LIFT);
+        EXPECT_TRUE(enabled(dialog, IDC_ALPHA));
+        EXPECT_TRUE(checked(dialog, IDC_SCREEN));
+        click_control(dialog, IDC_SOURCES);
+        EXPECT_FALSE(enabled(dialog, IDC_ALPHA));
+        press(control(dialog, IDC_SOURCES), Qt::Key_Down);
+        EXPECT_TRUE(checked(dialog, IDC_LIFT));
+        EXPECT_TRUE(enabled(dialog, IDC_ALPHA));
+        press(control(dialog, IDC_LIFT), Qt::Key_Up);
+        EXPECT_TRUE(checked(dialog, IDC_SOURCES));
+        EXPECT_FALSE(enabled(dialog, IDC_ALPHA));
+        EXPECT_EQ(run_state.vx, 1.0);
+    });
+}
+
+// "Plotar Cp..." is enabled exactly when "Plotar..." is, whatever the model.
+TEST_F(flow_model_test, cp_button_follows_the_plot_rule) {
+    const std::vector<enabling_case> cases = {
+        {"a good load", {{enabling_step::load, circle, true}}},
+        {"0 typed before the load",
+         {{enabling_step::type, "0", false},
+          {enabling_step::load, circle, false},
+          {enabling_step::type, "2", true},
+          {enabling_step::type, "0", true}}},
+        {"Vy alone",
+         {{enabling_step::type, "0", false},
+          {enabling_step::load, naca, false},
+          {enabling_step::set_vy, "2.5", true}}},
+    };
+    for (const bool lift : {false, true}) {
+        for (const enabling_case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (lift ? ", lifting model" : ""));
+            flow_reset();
+            run_state = dialog_run_state{};
+            run([&](HWND dialog) {
+                if (lift) click_control(dialog, IDC_LIFT);
+                for (const enabling_step &s : c.steps) {
+                    if (s.what == enabling_step::load)
+                        choose(dialog, s.arg);
+                    else if (s.what == enabling_step::type)
+                        type_vx(dialog, s.arg);
+                    else
+                        ASSERT_TRUE(SetDlgItemTextA(dialog, IDC_VY, s.arg.c_str()));
+                    EXPECT_EQ(enabled(dialog, IDC_PLOT_CP), s.enabled_after) << s.arg;
+                    EXPECT_EQ(enabled(dialog, IDC_PLOT), s.enabled_after) << s.arg;
+                }
+            });
+        }
+    }
+}
+
+// With the new controls at their defaults, and also with an angle typed and the lifting model
+// chosen and left again, "Plotar..." draws what the source model's plot run has always drawn:
+// the same display list and segments, bit for bit; the line of results stays empty.
+TEST_F(flow_model_test, source_model_plot_is_the_plot_of_before) {
+    plot_result first, again;
+    run([&](HWND dialog) {
+        choose(dialog, naca2412);
+        click_control(dialog, IDC_PDF);
+        no_message_during([&] { click_control(dialog, IDC_PLOT); });
+        first = plot_last_run();
+        EXPECT_EQ(text_of(dialog, IDC_LIFT_RESULT), "");
+
+        click_control(dialog, IDC_LIFT);
+        type_into(dialog, IDC_ALPHA, "8");
+        click_control(dialog, IDC_PLOT);
+        EXPECT_NE(text_of(dialog, IDC_LIFT_RESULT), "");
+        click_control(dialog, IDC_SOURCES);
+        no_message_during([&] { click_control(dialog, IDC_PLOT); });
+        again = plot_last_run();
+        EXPECT_EQ(text_of(dialog, IDC_LIFT_RESULT), "");
+    });
+    ASSERT_EQ(first.status, plot_ok) << first.error;
+    ASSERT_EQ(set_free_stream(1.0, 0.0), flow_ok);
+    const plot_result before =
+        plot_run(device_pdf, naca2412.c_str(), cwd.path("before.pdf").c_str());
+    ASSERT_EQ(before.status, plot_ok) << before.error;
+    EXPECT_TRUE(same_display(first.display, before.display));
+    EXPECT_TRUE(same_segments(first.segments, before.segments));
+    EXPECT_TRUE(same_display(again.display, before.display));
+    EXPECT_TRUE(same_segments(again.segments, before.segments));
+}
+
+// A plot with the lifting model: the section turned by the angle as plot_run draws the
+// lifting model, the line with Cl, Cm and the trailing edge's row, one beep; another angle
+// reuses the solution and gives the numbers of a fresh solve; the angle reads as atof
+// reads it; a source plot and a new contour empty the line.
+TEST_F(flow_model_test, lifting_plot_shows_its_results) {
+    struct angle_case {
+        const char *typed;
+        double alpha;
+    };
+    const angle_case angles[] = {
+        {"6", 6.0}, {"1.2e1", 12.0}, {"6,5", 6.0}, {" -4x", -4.0}, {"graus", 0.0}};
+    std::vector<std::string> lines;
+    std::vector<plot_result> runs;
+    run([&](HWND dialog) {
+        choose(dialog, naca2412);
+        click_control(dialog, IDC_PDF);
+        click_control(dialog, IDC_LIFT);
+        for (const angle_case &a : angles) {
+            SCOPED_TRACE(a.typed);
+            type_into(dialog, IDC_ALPHA, a.typed);
+            const int beeps = win_beep_count();
+            no_message_during([&] { click_control(dialog, IDC_PLOT); });
+            EXPECT_EQ(win_beep_count(), beeps + 1);
+            EXPECT_EQ(run_state.alpha, a.alpha);
+            lines.push_back(text_of(dialog, IDC_LIFT_RESULT));
+            runs.push_back(plot_last_run());
+        }
+        EXPECT_EQ(picture_files().size(), std::size(angles));
+
+        click_control(dialog, IDC_SOURCES);
+        click_control(dialog, IDC_PLOT);
+        EXPECT_EQ(text_of(dialog, IDC_LIFT_RESULT), "");
+        click_control(dialog, IDC_LIFT);
+        click_control(dialog, IDC_PLOT);
+        EXPECT_NE(text_of(dialog, IDC_LIFT_RESULT), "");
+        choose(dialog, naca);
+        EXPECT_EQ(text_of(dialog, IDC_LIFT_RESULT), "");
+    });
+    // 80 nodes: the pressure drag is some 2e-3, so three decimals.
+    EXPECT_EQ(lines[0], "Cl 0.981, Cm -0.064, bordo de fuga em \"row 0\"");
+    ASSERT_EQ(load_contour(naca2412.c_str()), flow_ok);
+    for (size_t i = 0; i < std::size(angles); i++) {
+        SCOPED_TRACE(angles[i].typed);
+        lift_reset();
+        ASSERT_EQ(lift_solve(lift_te_auto, angles[i].alpha), flow_ok);
+        const lift_forces &f = lift_model.forces;
+        EXPECT_EQ(lines[i], lift_result_line(f.cl, f.cm, f.cd, lift_model.n, lift_model.te_row));
+        ASSERT_EQ(runs[i].status, plot_ok) << runs[i].error;
+        const plot_result fresh = plot_run(
+            {device_pdf, naca2412.c_str(), cwd.path("fresh.pdf").c_str(), plot_model_lift});
+        EXPECT_TRUE(same_display(runs[i].display, fresh.display));
+        EXPECT_TRUE(same_segments(runs[i].segments, fresh.segments));
+    }
+}
+
+// What the lifting model refuses is told in a message box with the reason, nothing is drawn,
+// the line stays empty, and the beep sounds: a contour with no clear trailing edge, a Vx that
+// is not positive, an angle that is no number.
+TEST_F(flow_model_test, refusals_of_the_lifting_model_are_told) {
+    const struct {
+        const char *name;
+        std::string file, vx, alpha, words;
+    } cases[] = {
+        {"circle", circle, "1.0", "6",
+         "o contorno não tem bordo de fuga claro: o canto mais agudo"},
+        {"square", CALVERIN_SOURCE_DIR "/samples/square.mt", "1.0", "0", "bordo de fuga"},
+        {"Vx 0", naca2412, "0", "6", "Vx precisa ser positivo"},
+        {"Vx -1", naca2412, "-1", "6", "Vx precisa ser positivo"},
+        {"an angle that is no number", naca2412, "1.0", "nan", "não é um número finito"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        flow_reset();
+        lift_reset();
+        run_state = dialog_run_state{};
+        for (const QString &name : picture_files()) QFile::remove(name);
+        run([&](HWND dialog) {
+            choose(dialog, c.file);
+            click_control(dialog, IDC_PDF);
+            click_control(dialog, IDC_LIFT);
+            type_into(dialog, IDC_ALPHA, c.alpha);
+            type_vx(dialog, c.vx);
+            for (const int button : {IDC_PLOT, IDC_PLOT_CP}) {
+                const int beeps = win_beep_count();
+                const std::string text = message_during([&] { click_control(dialog, button); });
+                EXPECT_EQ(text.rfind("O escoamento com circulação não pôde ser calculado; nada foi "
+                                     "desenhado.\n",
+                                     0),
+                          0u)
+                    << text;
+                EXPECT_NE(text.find(c.words), std::string::npos) << text;
+                EXPECT_EQ(win_beep_count(), beeps + 1);
+                EXPECT_TRUE(picture_files().isEmpty());
+                EXPECT_EQ(text_of(dialog, IDC_LIFT_RESULT), "");
+                EXPECT_TRUE(enabled(dialog, IDC_PLOT));
+            }
+            // The source model still draws the contour.
+            if (c.vx == "1.0") {
+                click_control(dialog, IDC_SOURCES);
+                no_message_during([&] { click_control(dialog, IDC_PLOT); });
+                EXPECT_EQ(picture_files(), QStringList{QStringLiteral("dislin.pdf")});
+            }
+        });
+    }
+}
+
+// "Plotar Cp..." draws the Cp picture of the chosen model on the chosen output, with the
+// flow picture's file names: the dialog hides for the screen; one beep each.
+TEST_F(flow_model_test, cp_button_draws_the_cp_picture_on_each_device) {
+    struct device_case {
+        int radio;
+        const char *file;
+    };
+    const device_case cases[] = {
+        {IDC_SCREEN, nullptr}, {IDC_POSTSCRIPT, "dislin.psc"}, {IDC_PDF, "dislin.pdf"}};
+    run([&](HWND dialog) {
+        choose(dialog, naca2412);
+        for (const bool lift : {false, true}) {
+            click_control(dialog, lift ? IDC_LIFT : IDC_SOURCES);
+            if (lift) type_into(dialog, IDC_ALPHA, "4");
+            for (const device_case &c : cases) {
+                SCOPED_TRACE(std::to_string(c.radio) + (lift ? ", lifting model" : ""));
+                click_control(dialog, c.radio);
+                const int beeps = win_beep_count();
+                bool hidden_meanwhile = false;
+                if (!c.file)
+                    on_next_window([dialog](QWidget *w) { return w != win_widget(dialog); },
+                                   [&](QWidget *plot_window) {
+                                       hidden_meanwhile = !win_widget(dialog)->isVisible();
+                                       press(plot_window, Qt::Key_Escape);
+                                   });
+                no_message_during([&] { click_control(dialog, IDC_PLOT_CP); });
+                EXPECT_EQ(win_beep_count(), beeps + 1);
+                const plot_result &cp = last_cp_run();
+                ASSERT_EQ(cp.status, plot_ok) << cp.error;
+                EXPECT_TRUE(cp.segments.empty());
+                if (c.file) {
+                    // The second model's files take the next versions of the names.
+                    const QString name = lift ? QString::fromLatin1(c.file).replace(
+                                                    QStringLiteral("."), QStringLiteral("_1."))
+                                              : QString::fromLatin1(c.file);
+                    EXPECT_EQ(QFileInfo(QString::fromStdString(cp.output)).fileName(), name);
+                    EXPECT_TRUE(QFileInfo::exists(name));
+                } else {
+                    EXPECT_TRUE(hidden_meanwhile);
+                    EXPECT_TRUE(QTest::qWaitFor([dialog] { return GetActiveWindow() == dialog; }));
+                }
+                EXPECT_EQ(text_of(dialog, IDC_LIFT_RESULT).empty(), !lift);
+            }
+        }
+    });
+    // The lifting model's Cp picture is the one plot_cp draws of it.
+    ASSERT_EQ(load_contour(naca2412.c_str()), flow_ok);
+    ASSERT_EQ(lift_solve(lift_te_auto, 4.0), flow_ok);
+    const plot_result fresh =
+        plot_cp({device_pdf, naca2412.c_str(), cwd.path("fresh.pdf").c_str(), plot_model_lift});
+    ASSERT_EQ(fresh.status, plot_ok) << fresh.error;
+    EXPECT_TRUE(same_display(last_cp_run().display, fresh.display));
+}
+
+// The keyboard: Tab reaches the model's group at its checked button, the angle while the
+// lifting model is chosen, and "Plotar Cp..."; the arrow keys choose the model; Enter on
+// "Plotar Cp..." presses it and does nothing in the angle's field; Escape still ends the
+// program.
+TEST_F(flow_model_test, keyboard_reaches_the_model_controls) {
+    const int result = run([](HWND dialog) {
+        choose(dialog, naca2412);
+        click_control(dialog, IDC_PDF);
+        click_control(dialog, IDC_VX);
+        QWidget *w = win_widget(dialog);
+        auto focused = [dialog](int id) {
+            return QApplication::focusWidget() == control(dialog, id);
+        };
+        // Vy is disabled, and so is the angle with the source model.
+        for (const int id : {IDC_SOURCES, IDC_PLOT_CP, IDCANCEL, IDC_BROWSE, IDC_PLOT, IDC_VX}) {
+            press(w, Qt::Key_Tab);
+            EXPECT_TRUE(focused(id)) << id;
+        }
+        press(w, Qt::Key_Tab);
+        press(w, Qt::Key_Down); // the arrow keys choose "Com circulação"
+        EXPECT_TRUE(focused(IDC_LIFT));
+        EXPECT_TRUE(checked(dialog, IDC_LIFT));
+        EXPECT_TRUE(checked(dialog, IDC_PDF));
+        press(w, Qt::Key_Tab);
+        EXPECT_TRUE(focused(IDC_ALPHA));
+        type(w, "5");
+        press(w, Qt::Key_Return); // nothing in a field
+        EXPECT_TRUE(picture_files().isEmpty());
+        press(w, Qt::Key_Backtab);
+        EXPECT_TRUE(focused(IDC_LIFT));
+        press(w, Qt::Key_Tab);
+        press(w, Qt::Key_Tab);
+        EXPECT_TRUE(focused(IDC_PLOT_CP));
+        const int beeps = win_beep_count();
+        no_message_during([&] { press(w, Qt::Key_Return); });
+        EXPECT_EQ(win_beep_count(), beeps + 1);
+        EXPECT_EQ(picture_files(), QStringList{QStringLiteral("dislin.pdf")});
+        EXPECT_EQ(run_state.alpha, 0.05e2);
+        EXPECT_NE(text_of(dialog, IDC_LIFT_RESULT), "");
+        press(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// The widest line of results the dialog can show fits its field: five decimals of the
+// largest coefficients a section gives and a trailing edge at the last row the loader takes.
+TEST_F(flow_model_test, the_widest_line_of_results_fits) {
+    run([](HWND dialog) {
+        const std::string widest = lift_result_line(-8.88888, -8.88888, 1e-9, 1000, 999);
+        ASSERT_TRUE(SetDlgItemTextA(dialog, IDC_LIFT_RESULT, widest.c_str()));
+        EXPECT_EQ(text_of(dialog, IDC_LIFT_RESULT), widest);
+        for (const std::string &line : cut_off_texts(dialog, IDD_MAIN)) ADD_FAILURE() << line;
+    });
+}
+
+// The digits of the line of results against the exact flows past Karman-Trefftz and
+// Joukowski sections: Cl within 5 units of the last digit shown and Cm within 2, from 20
+// nodes on, at any angle; a value that rounds to zero shows no sign.
+TEST(lift_result_digits, the_last_digit_shown_is_the_first_the_error_reaches) {
+    const struct {
+        const char *name;
+        exact_section section;
+    } sections[] = {{"Kármán–Trefftz", karman_trefftz_section()},
+                    {"Joukowski", joukowski_section()},
+                    {"symmetric Joukowski", symmetric_joukowski_section(0.1)}};
+    scratch_cwd cwd;
+    const std::string path = cwd.path("section.mt");
+    for (const auto &s : sections) {
+        for (const double alpha : {0.0, 5.0, 10.0, 15.0}) {
+            for (const int n : {20, 50, 100, 200, 400, 1000}) {
+                SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(alpha) + " degrees, " +
+                             std::to_string(n) + " nodes");
+                {
+                    QFile f(QString::fromStdString(path));
+                    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    f.write(section_contour_text(s.section, n, 0).c_str());
+                }
+                ASSERT_EQ(load_contour(path.c_str()), flow_ok);
+                ASSERT_EQ(lift_solve(lift_te_auto, alpha), flow_ok);
+                const lift_forces &f = lift_model.forces;
+                const int d = lift_result_decimals(f.cd, n);
+                const double unit = std::pow(10.0, -d);
+                double cl = 0, cm = 0;
+                int row = -1;
+                const std::string line = lift_result_line(f.cl, f.cm, f.cd, n, lift_model.te_row);
+                ASSERT_EQ(std::sscanf(line.c_str(), "Cl %lf, Cm %lf, bordo de fuga em \"row %d\"",
+                                      &cl, &cm, &row),
+                          3)
+                    << line;
+                EXPECT_EQ(row, lift_model.te_row);
+                // The shown value carries d decimals, no more.
+                EXPECT_EQ(line.find(','), line.find('.') + 1 + static_cast<size_t>(d)) << line;
+                const double exact_cl = 2.0 *
+                                        section_circulation(s.section, alpha * exact_pi / 180) *
+                                        s.section.scale / lift_model.chord;
+                const exact_forces exact = section_forces_blasius(
+                    s.section, alpha * exact_pi / 180,
+                    cplx(lift_model.quarter_x, lift_model.quarter_y), lift_model.chord);
+                EXPECT_LE(std::fabs(cl - exact_cl), 5 * unit) << line << " exact " << exact_cl;
+                EXPECT_LE(std::fabs(cm - exact.cm), 2 * unit) << line << " exact " << exact.cm;
+            }
+        }
+    }
+    // As the dialog's help says: 3 decimals at 80 nodes, 4 at 200, 5 at 1000.
+    for (const auto &[n, decimals] : {std::pair{80, 3}, {200, 4}, {1000, 5}}) {
+        {
+            QFile f(QString::fromStdString(path));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(section_contour_text(karman_trefftz_section(), n, 0).c_str());
+        }
+        ASSERT_EQ(load_contour(path.c_str()), flow_ok);
+        ASSERT_EQ(lift_solve(lift_te_auto, 5.0), flow_ok);
+        EXPECT_EQ(lift_result_decimals(lift_model.forces.cd, n), decimals) << n;
+    }
+    EXPECT_EQ(lift_result_line(-0.00004, 0.00004, 1e-3, 80, 0),
+              "Cl 0.000, Cm 0.000, bordo de fuga em \"row 0\"");
+    EXPECT_EQ(lift_result_decimals(0.0, 1000), 5);
+    EXPECT_EQ(lift_result_decimals(std::nan(""), 80), 4); // 1 / 80^2 = 1.6e-4
+    EXPECT_EQ(lift_result_decimals(3.0, 3), 1);
+    lift_reset();
+    flow_reset();
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include "shell/resource.h"
 #include "shell_fixture.h"
 #include "solver/flow.h"
+#include "solver/lift.h"
 
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -146,6 +148,56 @@ TEST_F(english_test, chooser_speaks_english) {
         press(chooser, Qt::Key_Escape);
     });
     EXPECT_EQ(choose_contour_file(buffer, sizeof buffer), 0);
+}
+
+// The flow model's controls in English; a lifting plot's line of results and a refusal's
+// box in English too, and the widest line of results fits its field.
+TEST_F(english_test, flow_model_controls_speak_english) {
+    const struct {
+        int id;
+        const char *text;
+    } cases[] = {
+        {115, "Flow model"},      {IDC_SOURCES, "No lift"}, {IDC_LIFT, "With circulation"},
+        {118, "Angle of attack"}, {120, "degrees"},         {IDC_PLOT_CP, "Plot Cp..."},
+    };
+    std::string named = CALVERIN_SOURCE_DIR "/samples/naca2412.mt";
+    std::string line, refusal;
+    lift_reset();
+    run_on(named.data(), [&](HWND dialog) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(text_of(dialog, c.id), c.text);
+        }
+        // Pressed as a click of the user's would press them.
+        auto press_button = [dialog](int id) {
+            qobject_cast<QAbstractButton *>(win_widget(GetDlgItem(dialog, id)))->click();
+        };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [dialog] { return win_widget(GetDlgItem(dialog, IDC_PLOT))->isEnabled(); }));
+        press_button(IDC_PDF);
+        press_button(IDC_LIFT);
+        SetDlgItemTextA(dialog, IDC_ALPHA, "6");
+        press_button(IDC_PLOT);
+        line = text_of(dialog, IDC_LIFT_RESULT);
+
+        const std::string widest = lift_result_line(-8.88888, -8.88888, 1e-9, 1000, 999);
+        ASSERT_TRUE(SetDlgItemTextA(dialog, IDC_LIFT_RESULT, widest.c_str()));
+        for (const std::string &cut : cut_off_texts(dialog, IDD_MAIN)) ADD_FAILURE() << cut;
+
+        SetDlgItemTextA(dialog, IDC_VX, "-1");
+        on_next_window([](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; },
+                       [&](QWidget *w) {
+                           refusal = qobject_cast<QMessageBox *>(w)->text().toStdString();
+                           press(w, Qt::Key_Return);
+                       });
+        press_button(IDC_PLOT);
+        cancel_window_waits();
+    });
+    lift_reset();
+    EXPECT_EQ(line, "Cl 0.981, Cm -0.064, trailing edge at \"row 0\"");
+    EXPECT_EQ(refusal, "The flow with circulation could not be computed; nothing was drawn.\n"
+                       "with circulation, Vx must be positive: the flow's direction is that of "
+                       "the angle of attack (180 degrees for the flow from the right)");
 }
 
 } // namespace

@@ -14,11 +14,13 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -225,10 +227,22 @@ inline void type_in_chooser(QWidget *chooser, const std::string &text) {
 // The room a control of a dialog gives its text, in pixels, as its style lays it out at
 // the size the window layer gave it: a push button's contents (inside its frame), a
 // radio button's label (beside its indicator), a group box's title (from where the
-// style puts it to the box's right edge), a static's contents (inside its frame).
-// -1 for a widget of no such kind.
+// style puts it to the box's right edge), a static's contents (inside its frame), an edit
+// field's line (inside its frame, its text margins and the 2 pixels QLineEdit keeps on
+// either side). -1 for a widget of no such kind.
 inline int text_room(QWidget *w) {
     QStyle *style = w->style();
+    if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.lineWidth =
+            edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+        opt.midLineWidth = 0;
+        opt.state |= QStyle::State_Sunken;
+        const QMargins margins = edit->textMargins();
+        return style->subElementRect(QStyle::SE_LineEditContents, &opt, edit).width() -
+               margins.left() - margins.right() - 2 * 2;
+    }
     if (auto *button = qobject_cast<QPushButton *>(w)) {
         QStyleOptionButton opt;
         opt.initFrom(button);
@@ -256,8 +270,9 @@ inline int text_room(QWidget *w) {
     return -1;
 }
 
-// The text a control shows: a button's, a group box's title, a static's.
+// The text a control shows: a button's, a group box's title, a static's, an edit field's.
 inline QString shown_text(QWidget *w) {
+    if (auto *edit = qobject_cast<QLineEdit *>(w)) return edit->text();
     if (auto *button = qobject_cast<QAbstractButton *>(w)) return button->text();
     if (auto *box = qobject_cast<QGroupBox *>(w)) return box->title();
     if (auto *label = qobject_cast<QLabel *>(w)) return label->text();
