@@ -1,10 +1,13 @@
 // program_test.cpp -- the program calverin from end to end on a display of its own (Xvfb):
 // a sample picked through the chooser, a plot on the screen dismissed with the right
 // button, a plot to PDF, a screenshot, and Escape to leave; a sample named on the command
-// line, under a window manager; the command lines refused before any window.
+// line, under a window manager; the lifting model's plot with its line of results against
+// calverin-batch, and its refusal of a circle; the command lines refused before any window.
 // The keys and clicks come from xdotool, as from a user.
 #include "tests/tools/run_tool.h"
 
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
@@ -15,7 +18,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +41,9 @@ const std::string program = CALVERIN_BINARY_DIR "/shell/calverin";
 const std::string sample = CALVERIN_SOURCE_DIR "/samples/naca0012.mt";
 const std::string screenshot = CALVERIN_BINARY_DIR "/tests/shell/program_test.png";
 const std::string start_screenshot = CALVERIN_BINARY_DIR "/tests/shell/program_test_start.png";
+const std::string lift_screenshot = CALVERIN_BINARY_DIR "/tests/shell/program_test_lift.png";
+const std::string refusal_screenshot = CALVERIN_BINARY_DIR "/tests/shell/program_test_refusal.png";
+const std::string batch = CALVERIN_BINARY_DIR "/tools/calverin-batch";
 
 bool on_path(const char *name) {
     return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
@@ -221,7 +229,7 @@ TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with
                                                          " | grep -E 'WIDTH|HEIGHT'");
     EXPECT_NE(geometry.find("WIDTH=" + std::to_string(mul_div(195, bx, 4))), std::string::npos)
         << geometry;
-    EXPECT_NE(geometry.find("HEIGHT=" + std::to_string(mul_div(111, by, 8))), std::string::npos)
+    EXPECT_NE(geometry.find("HEIGHT=" + std::to_string(mul_div(185, by, 8))), std::string::npos)
         << geometry;
 
     // The focus starts on "Sair": Tab to "Procurar...", Space opens the chooser.
@@ -329,6 +337,142 @@ TEST(program_test, starts_with_the_file_it_is_given) {
     const std::string full = folder.filePath(QStringLiteral("samples/naca0012.mt")).toStdString();
     const std::string text = on_display(display, "pdftotext '" + pdf + "' -");
     EXPECT_NE(text.find(full), std::string::npos) << "the title: " << text;
+
+    on_display(display, "xdotool windowactivate --sync " + dialog + " key Escape");
+    EXPECT_EQ(calverin.wait_exit(10), 0);
+}
+
+// The lines of text.
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        if (end > at) lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The number after "Cl " in text, or NaN when there is none.
+double cl_in(const std::string &text) {
+    const size_t at = text.find("Cl ");
+    if (at == std::string::npos) return std::nan("");
+    return std::strtod(text.c_str() + at + 3, nullptr);
+}
+
+// What the user copies with Ctrl+C from the window that has the focus on display: the
+// selection of a field. This test is a client of the display, so the clipboard comes to it
+// through the X server as to any other program.
+std::string copied(const std::string &display, QClipboard *clipboard) {
+    clipboard->clear();
+    on_display(display, "xdotool key --delay 50 ctrl+c");
+    std::string text;
+    for (int i = 0; i < 50 && text.empty(); i++) {
+        QCoreApplication::processEvents();
+        text = clipboard->text().toStdString();
+        if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return text;
+}
+
+// The lifting model from end to end, under a window manager: samples/naca2412.mt picked in
+// the chooser, "Com circulação", 6 degrees, a plot to PDF; the dialog's line of results,
+// copied from its field, gives the Cl of calverin-batch --lift --alpha 6 to 1e-3. A circle
+// then gets the message box that says why, and no picture. A screenshot of the dialog with
+// its line, and one of the box, are left beside the test.
+TEST(program_test, lifting_model_plots_and_refuses_a_circle) {
+    for (const char *tool : {"Xvfb", "xdotool", "openbox", "xprop"})
+        if (!on_path(tool)) GTEST_SKIP() << tool << " is missing";
+    const tool_result reference =
+        run_tool(batch, {CALVERIN_SOURCE_DIR "/samples/naca2412.mt", "--lift", "--alpha", "6"});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const double batch_cl = cl_in(reference.err);
+    ASSERT_TRUE(std::isfinite(batch_cl)) << reference.err;
+
+    child server;
+    const std::string display = start_xvfb(server);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    child manager;
+    ASSERT_TRUE(start_openbox(display, manager)) << "openbox did not come up";
+    QTemporaryDir folder;
+    child calverin;
+    ASSERT_TRUE(spawn_calverin(calverin, display, folder.path(), {}));
+    const std::string dialog = find_window(display, "calverin");
+    ASSERT_FALSE(dialog.empty()) << "the dialog did not come up";
+    on_display(display, "xdotool windowactivate --sync " + dialog);
+
+    qputenv("DISPLAY", display.c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int qargc = 1;
+    char qname[] = "program_test";
+    char *qargv[] = {qname, nullptr};
+    QGuiApplication app(qargc, qargv);
+    const std::pair<int, int> units = dialog_base_units();
+    auto click = [&](int x, int y) { click_at(display, dialog, units, x, y); };
+    auto pick = [&](const std::string &path) {
+        click(142 + 20, 18 + 7); // "Procurar..."
+        ASSERT_FALSE(find_window(display, "Abrir").empty()) << "the chooser did not come up";
+        on_display(display, "xdotool key --delay 30 ctrl+a");
+        on_display(display, "xdotool type --delay 20 '" + path + "'");
+        on_display(display, "xdotool key --delay 200 Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        on_display(display, "xdotool windowactivate --sync " + dialog);
+    };
+
+    pick(CALVERIN_SOURCE_DIR "/samples/naca2412.mt");
+    click(13 + 5, 132 + 5);   // "Com circulação"
+    click(104 + 20, 124 + 6); // the angle of attack
+    on_display(display, "xdotool key --delay 30 ctrl+a BackSpace");
+    on_display(display, "xdotool type --delay 30 6");
+    click(103 + 5, 73 + 5); // "Arquivo pdf"
+    click(98 + 45, 92 + 7); // "Plotar..."
+    const std::string pdf = folder.filePath(QStringLiteral("dislin.pdf")).toStdString();
+    for (int i = 0; i < 100 && access(pdf.c_str(), R_OK) != 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(access(pdf.c_str(), R_OK), 0) << "no dislin.pdf in the program's folder";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // The line of results, as a user copies it out of its field.
+    click(7 + 90, 150 + 6);
+    on_display(display, "xdotool key --delay 30 ctrl+a");
+    const std::string line = copied(display, QGuiApplication::clipboard());
+    EXPECT_EQ(line.rfind("Cl ", 0), 0u) << line;
+    EXPECT_NE(line.find("bordo de fuga em \"row 0\""), std::string::npos) << line;
+    EXPECT_NEAR(cl_in(line), batch_cl, 1e-3) << line << " / " << reference.err;
+    EXPECT_TRUE(
+        app.primaryScreen()->grabWindow(0).toImage().save(QString::fromStdString(lift_screenshot)));
+
+    // A circle: the lifting model refuses it in a message box, a second window titled
+    // "calverin" over the dialog (its words are the window-layer tests' to check), and
+    // nothing is drawn; Enter dismisses it.
+    pick(CALVERIN_SOURCE_DIR "/samples/circle.mt");
+    click(98 + 45, 92 + 7);
+    std::string box;
+    for (int i = 0; i < 100 && box.empty(); i++) {
+        for (const std::string &w :
+             lines_of(on_display(display, "xdotool search --onlyvisible --name '^calverin$'")))
+            if (w != dialog) box = w;
+        if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(box.empty()) << "no message box came up";
+    EXPECT_NE(on_display(display, "xprop -id " + box + " WM_TRANSIENT_FOR").find("window id"),
+              std::string::npos)
+        << "the box is not over the dialog";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // framed and painted
+    EXPECT_TRUE(app.primaryScreen()->grabWindow(0).toImage().save(
+        QString::fromStdString(refusal_screenshot)));
+    on_display(display, "xdotool windowactivate --sync " + box + " key Return");
+    for (int i = 0; i < 50 && !on_display(display, "xdotool search --onlyvisible --name "
+                                                   "'^calverin$' | grep -v " +
+                                                       dialog)
+                                   .empty();
+         i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(on_display(display, "xdotool search --onlyvisible --name '^calverin$'"), dialog)
+        << "the box is still up";
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("dislin.pdf")});
 
     on_display(display, "xdotool windowactivate --sync " + dialog + " key Escape");
     EXPECT_EQ(calverin.wait_exit(10), 0);
