@@ -1130,6 +1130,26 @@ TEST_F(flow_model_test, keyboard_reaches_the_model_controls) {
     EXPECT_EQ(result, 0);
 }
 
+// A click on the model while a plot to a file traces is dropped with the other commands,
+// but the button it checks is the model of the next plot: the angle's field follows it once
+// the run ends.
+TEST_F(flow_model_test, a_model_chosen_while_tracing_is_followed_after_the_run) {
+    run([](HWND dialog) {
+        choose(dialog, naca);
+        click_control(dialog, IDC_PDF);
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            clicked = run_state.tracing;
+            click_control(dialog, IDC_LIFT);
+        });
+        no_message_during([&] { click_control(dialog, IDC_PLOT); });
+        EXPECT_TRUE(clicked);
+        EXPECT_TRUE(checked(dialog, IDC_LIFT));
+        EXPECT_TRUE(enabled(dialog, IDC_ALPHA));
+        EXPECT_EQ(text_of(dialog, IDC_LIFT_RESULT), ""); // that run was the source model's
+    });
+}
+
 // The widest line of results the dialog can show fits its field: five decimals of the
 // largest coefficients a section gives and a trailing edge at the last row the loader takes.
 TEST_F(flow_model_test, the_widest_line_of_results_fits) {
