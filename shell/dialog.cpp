@@ -131,8 +131,6 @@ void use_chosen_file(HWND dialog) {
     SetDlgItemTextA(dialog, IDC_FILE_NAME, run_state.contour_path);
     const int status = load_chosen_file(run_state.contour_path);
     run_state.contour_status = status == flow_ok ? 0 : -1;
-    // The results shown belong to the contour loaded before.
-    if (status == flow_ok) SetDlgItemTextA(dialog, IDC_LIFT_RESULT, "");
     // A file that cannot be opened is the ordinary failure, shown by the plot button
     // staying as it is; a file that opens but cannot be used is worth telling.
     if (status != flow_ok && status != flow_err_open)
@@ -146,6 +144,9 @@ void use_chosen_file(HWND dialog) {
         show_warnings(dialog);
     }
     apply_plot_rule(dialog);
+    // The results shown belong to the contour loaded before. Cleared last: the field's
+    // EN_CHANGE applies the plot rule, which must not come before the boxes above.
+    if (status == flow_ok) SetDlgItemTextA(dialog, IDC_LIFT_RESULT, "");
 }
 
 void browse(HWND dialog) {

@@ -222,6 +222,13 @@ TEST_F(win_test, radio_groups_follow_ws_group) {
         EXPECT_TRUE(checked(IDC_SCREEN));
         EXPECT_FALSE(checked(IDC_PDF));
         EXPECT_TRUE(checked(IDC_SOURCES));
+        // The output's buttons have no WS_TABSTOP: the one clicked, checked and with the
+        // focus, is no stop either, and a click on it leaves it checked.
+        click_control(dialog, IDC_SCREEN);
+        EXPECT_TRUE(checked(IDC_SCREEN));
+        click_control(dialog, IDC_PLOT);
+        press(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(focused(IDC_VX));
 
         // The arrow keys: round the model's two buttons, selecting each.
         click_control(dialog, IDC_SOURCES);
