@@ -80,6 +80,14 @@ void follow_model(HWND dialog) {
     EnableWindow(GetDlgItem(dialog, IDC_ALPHA), lift_chosen(dialog));
 }
 
+// Empties the line of results, when it holds any: the field reports its change with
+// EN_CHANGE, which an empty line is spared.
+void clear_lift_result(HWND dialog) {
+    char first[2];
+    if (GetDlgItemTextA(dialog, IDC_LIFT_RESULT, first, sizeof first) > 0)
+        SetDlgItemTextA(dialog, IDC_LIFT_RESULT, "");
+}
+
 // A file that is not taken: the reason, then that nothing was loaded.
 void show_not_taken(HWND dialog, const std::string &reason) {
     const std::string text =
@@ -146,7 +154,7 @@ void use_chosen_file(HWND dialog) {
     apply_plot_rule(dialog);
     // The results shown belong to the contour loaded before. Cleared last: the field's
     // EN_CHANGE applies the plot rule, which must not come before the boxes above.
-    if (status == flow_ok) SetDlgItemTextA(dialog, IDC_LIFT_RESULT, "");
+    if (status == flow_ok) clear_lift_result(dialog);
 }
 
 void browse(HWND dialog) {
@@ -240,8 +248,9 @@ int solve_lift(HWND dialog, std::string &reason) {
 // The dialog's two pictures: the body and its streamlines, and Cp along the body.
 enum class picture { flow, cp };
 
-// Draws what of the model solved on device: the flow picture through plot_flow, which keeps
-// its result, or the Cp picture, whose result is kept in cp_run. Returns the status.
+// Draws the picture of the model just solved on device: the flow picture through plot_flow,
+// which keeps its result, or the Cp picture, whose result is kept in cp_run. Returns the
+// status.
 plot_result cp_run;
 int draw(picture what, int model, int device) {
     const plot_request request{device, run_state.contour_path, nullptr, model};
@@ -257,7 +266,7 @@ int draw(picture what, int model, int device) {
 void plot(HWND dialog, picture what) {
     read_fields(dialog);
     const bool lift = lift_chosen(dialog);
-    SetDlgItemTextA(dialog, IDC_LIFT_RESULT, "");
+    clear_lift_result(dialog);
     std::string reason;
     int solved = flow_ok;
     if (lift) {
