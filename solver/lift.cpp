@@ -80,6 +80,21 @@ struct solve_work {
     vec_ptr x0, x90;
 };
 
+// Rows per task of the columns' scaling.
+constexpr int scale_rows = 32;
+
+// Task t: rows [32 t, 32 t + 32) of the system, the strength columns divided by the surface
+// each node carries.
+void scale_rows_task(void *arg, int t) {
+    auto *w = static_cast<solve_work *>(arg);
+    const int m = w->s->n + 2, n = w->s->n;
+    const int end = std::min(m, (t + 1) * scale_rows);
+    for (int i = t * scale_rows; i < end; i++) {
+        Real *row = w->a->me[i];
+        for (int k = 0; k <= n; k++) row[k] /= w->carried[static_cast<size_t>(k)];
+    }
+}
+
 void solve_system(void *arg) {
     auto *w = static_cast<solve_work *>(arg);
     const int m = w->s->n + 2;
@@ -91,13 +106,8 @@ void solve_system(void *arg) {
     // The strength columns divided by the length of surface each node carries, so that the
     // columns weigh alike however short their panels: on a Karman-Trefftz section of 1000
     // nodes, whose trailing-edge panels are a hundredth of the others, the strengths' rounding
-    // falls from 2e-9 to 2e-12 so.
-    const lift_state &s = *w->s;
-    const int n = s.n;
-    for (int i = 0; i < m; i++) {
-        Real *row = w->a->me[i];
-        for (int k = 0; k <= n; k++) row[k] /= w->carried[static_cast<size_t>(k)];
-    }
+    // falls from 2e-9 to 2e-12 so. Row by row on the worker threads.
+    pool_run(w->threads, (m + scale_rows - 1) / scale_rows, scale_rows_task, w);
     w->pivot.reset(px_get(um));
     lu_factor(w->a.get(), w->pivot.get());
     // The outputs are made here and not by LUsolve, which loses the vector it made when it
