@@ -14,6 +14,11 @@ function(calverin_defaults target)
     endif()
 endfunction()
 
+# The locale every test runs under: the C locale with UTF-8 text and no LANGUAGE, where the
+# programs speak as their texts are written (gettext ignores LANGUAGE only in the plain C
+# locale, so it is emptied too).
+set(CALVERIN_TEST_LOCALE_ENV LC_ALL=C.UTF-8 LANGUAGE=)
+
 # calverin_add_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>])
 # One GoogleTest program, registered with CTest test by test.
 function(calverin_add_test name)
@@ -30,13 +35,14 @@ function(calverin_add_test name)
         DISCOVERY_TIMEOUT 60)
     # gtest_discover_tests flattens its PROPERTIES, so a list such as ENVIRONMENT keeps
     # only its first entry. Set the environment from a script of our own that CTest runs
-    # after the discovered tests are defined.
-    if(T_ENV)
-        set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
-        file(WRITE ${env_script}
-            "foreach(t IN LISTS ${name}_TESTS)\n"
-            "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${T_ENV}\")\n"
-            "endforeach()\n")
-        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
-    endif()
+    # after the discovered tests are defined. Every test starts in the language the texts
+    # are written in, whatever the desktop's (CALVERIN_TEST_LOCALE_ENV); the tests of
+    # another language set their own.
+    set(env ${CALVERIN_TEST_LOCALE_ENV} ${T_ENV})
+    set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
+    file(WRITE ${env_script}
+        "foreach(t IN LISTS ${name}_TESTS)\n"
+        "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${env}\")\n"
+        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
 endfunction()

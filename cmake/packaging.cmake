@@ -33,15 +33,30 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/calverin-mime.xml
 
 # The manual pages name the installed samples folder, which is known only when installing
 # (cmake --install --prefix, or CPack's /usr): each page is filled in and compressed then.
+# The Portuguese pages (man/) are the defaults, in share/man/man1 and man5; the English
+# ones (man/en/, kept in step with them) go to share/man/en, where man-db looks under an
+# English locale.
 set(CALVERIN_MANUAL_PAGES calverin.1 calverin-batch.1 calverin-contour.1 calverin-mt.5)
-foreach(page IN LISTS CALVERIN_MANUAL_PAGES)
-    install(CODE "
-        set(calverin_page \"${PROJECT_SOURCE_DIR}/man/${page}\")
-        set(calverin_stage \"${PROJECT_BINARY_DIR}/man\")
-        set(calverin_version \"${PROJECT_VERSION}\")
-        set(calverin_datadir \"${CMAKE_INSTALL_DATADIR}\")
-        set(calverin_mandir \"${CMAKE_INSTALL_MANDIR}\")
-        include(\"${PROJECT_SOURCE_DIR}/cmake/install_manual.cmake\")")
+foreach(lang IN ITEMS "" en)
+    if(lang)
+        set(page_source ${PROJECT_SOURCE_DIR}/man/${lang})
+        set(page_mandir ${CMAKE_INSTALL_MANDIR}/${lang})
+        set(page_stage ${PROJECT_BINARY_DIR}/man/${lang})
+    else()
+        set(page_source ${PROJECT_SOURCE_DIR}/man)
+        set(page_mandir ${CMAKE_INSTALL_MANDIR})
+        set(page_stage ${PROJECT_BINARY_DIR}/man)
+    endif()
+    foreach(page IN LISTS CALVERIN_MANUAL_PAGES)
+        install(CODE "
+            set(calverin_page \"${page_source}/${page}\")
+            set(calverin_stage \"${page_stage}\")
+            set(calverin_version \"${PROJECT_VERSION}\")
+            set(calverin_datadir \"${CMAKE_INSTALL_DATADIR}\")
+            set(calverin_localedir \"${CMAKE_INSTALL_LOCALEDIR}\")
+            set(calverin_mandir \"${page_mandir}\")
+            include(\"${PROJECT_SOURCE_DIR}/cmake/install_manual.cmake\")")
+    endforeach()
 endforeach()
 
 # Debian wants a copyright file and, for a package without a Debian revision, a

@@ -26,7 +26,8 @@ constexpr int axis_length_x = 2500, axis_length_y = 1500;
 constexpr int most_steps = 12;                // label steps along an axis at most
 constexpr double axis_margin = 0.04;          // of the values' range, clear at either end
 constexpr double dash_on = 40, dash_off = 25; // page units
-const char legend[] = "superfície superior: linha cheia; superfície inferior: tracejada";
+// TRANSLATORS: the line under the title of the Cp picture.
+const char legend[] = N_("superfície superior: linha cheia; superfície inferior: tracejada");
 
 plot_result failed(int status, std::string message) {
     plot_result r;
@@ -129,7 +130,7 @@ void dashed_curve(const std::vector<float> &x, const std::vector<float> &y, doub
 struct cp_curves {
     std::vector<float> upper_x, upper_y, lower_x, lower_y;
     double x_lo = HUGE_VAL, x_hi = -HUGE_VAL, cp_lo = HUGE_VAL, cp_hi = -HUGE_VAL;
-    const char *x_name = "Eixo X";
+    const char *x_name = N_("Eixo X"); // translated where drawn
     std::string model; // a title line naming the model; empty for the source model
 };
 
@@ -138,7 +139,7 @@ struct cp_curves {
 int source_curves(surface_solver surface, cp_curves &c, std::string &error) {
     surface_values s;
     if (surface(s) != flow_ok) {
-        error = "não há escoamento resolvido para o contorno carregado";
+        error = _("não há escoamento resolvido para o contorno carregado");
         return plot_err_unsolved;
     }
     const int n = flow_node_count();
@@ -146,7 +147,7 @@ int source_curves(surface_solver surface, cp_curves &c, std::string &error) {
     for (int i = 0; i < n; i++) {
         const double cp = s.cp[static_cast<size_t>(i)];
         if (!std::isfinite(cp)) {
-            error = "o Cp do painel " + std::to_string(i) + " não é um número finito";
+            error = text_format(_("o Cp do painel %d não é um número finito"), i);
             return plot_err_unsolved;
         }
         c.cp_lo = std::fmin(c.cp_lo, cp);
@@ -196,7 +197,7 @@ int lift_curves(cp_curves &c, std::string &error) {
         c.upper_x.push_back(static_cast<float>(s.xc[k]));
         c.upper_y.push_back(static_cast<float>(s.cp[k]));
     }
-    c.x_name = "x/c";
+    c.x_name = N_("x/c");
     char text[256];
     std::snprintf(text, sizeof text,
                   _("modelo com sustentação, ângulo de ataque de %g graus: Cl %.4f, Cm %.4f"),
@@ -210,7 +211,7 @@ plot_result run(const plot_request &request, surface_solver surface) {
     const device_record *device = device_of(request.device);
     if (!device)
         return failed(plot_err_device,
-                      "dispositivo de saída desconhecido: " + std::to_string(request.device));
+                      text_format(_("dispositivo de saída desconhecido: %d"), request.device));
     cp_curves c;
     plot_result r;
     int made = plot_ok;
@@ -240,7 +241,8 @@ plot_result run(const plot_request &request, surface_solver surface) {
     hwfont();
     axspos(axis_x, axis_y);
     axslen(axis_length_x, axis_length_y);
-    name(c.x_name, "x");
+    // TRANSLATORS: the title of the x axis of the Cp picture (the y axis is "Cp").
+    name(_(c.x_name), "x");
     name("Cp", "y");
     labdig(sx.digits, "x");
     labdig(sy.digits, "y");
@@ -249,7 +251,7 @@ plot_result run(const plot_request &request, surface_solver surface) {
     // The model's line, where there is one, between the name and the legend.
     titlin(request.path ? request.path : "", c.model.empty() ? 3 : 2);
     if (!c.model.empty()) titlin(c.model.c_str(), 3);
-    titlin(legend, 4);
+    titlin(_(legend), 4);
     graf(static_cast<float>(sx.from), static_cast<float>(sx.to), static_cast<float>(sx.first),
          static_cast<float>(sx.step), static_cast<float>(sy.to), static_cast<float>(sy.from),
          static_cast<float>(sy.first), static_cast<float>(sy.step));

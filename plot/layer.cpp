@@ -7,6 +7,8 @@
 #include "screen.h"
 #include "status.h"
 
+#include "solver/i18n.h"
+
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -256,7 +258,9 @@ int disini(std::string &error) {
 
     const device_record *dev = layer.device;
     if (!dev)
-        return fail(plot_err_device, "dispositivo de saída desconhecido: " + layer.keyword, error);
+        return fail(plot_err_device,
+                    text_format(_("dispositivo de saída desconhecido: %s"), layer.keyword.c_str()),
+                    error);
     if (dev->window) {
         if (int status = screen_check(error); status != plot_ok) return status;
         if (int status = render_available(dev->driver, error); status != plot_ok) return status;

@@ -38,6 +38,7 @@
 #include "outfile.h"
 #include "status.h"
 
+#include "solver/i18n.h"
 #include "solver/quote.h"
 #include "solver/syserr.h"
 
@@ -75,16 +76,17 @@ __attribute__((format(printf, 1, 2))) std::string message(const char *format, ..
 }
 
 std::string why(const std::string &path, int err) {
-    return message("não foi possível criar o arquivo %s: %s", quote_name(path).c_str(),
+    return message(_("não foi possível criar o arquivo %s: %s"), quote_name(path).c_str(),
                    system_reason(err).c_str());
 }
 
 std::string write_error(const std::string &path, int err) {
-    return message("erro ao gravar %s: %s", quote_name(path).c_str(), system_reason(err).c_str());
+    return message(_("erro ao gravar %s: %s"), quote_name(path).c_str(),
+                   system_reason(err).c_str());
 }
 
 std::string versions_taken(const std::string &base, const std::string &ext) {
-    return message("mais de %d versões do arquivo %s já existem", max_file_version,
+    return message(_("mais de %d versões do arquivo %s já existem"), max_file_version,
                    quote_name(version_name(base, ext, 0)).c_str());
 }
 
@@ -571,7 +573,7 @@ int output_commit(output_file &out, const std::string &bytes, std::string &error
         return plot_err_versions;
     }
     error = mode_kept ? write_error(name, err)
-                      : message("não foi possível manter as permissões do arquivo %s: %s",
+                      : message(_("não foi possível manter as permissões do arquivo %s: %s"),
                                 quote_name(name).c_str(), system_reason(err).c_str());
     return plot_err_output;
 }

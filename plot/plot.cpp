@@ -6,11 +6,13 @@
 #include "render.h"
 #include "solver/flow.h"
 #include "solver/i18n.h"
+#include "solver/syserr.h"
 #include "solver/lift.h"
 
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -68,15 +70,14 @@ plot_result run(const plot_request &request, streamline_tracer trace) {
     const device_record *device = device_of(request.device);
     if (!device)
         return failed(plot_err_device,
-                      "dispositivo de saída desconhecido: " + std::to_string(request.device));
+                      text_format(_("dispositivo de saída desconhecido: %d"), request.device));
     const bool lift = request.model == plot_model_lift;
-    if (request.model != plot_model_sources && !lift) {
-        char text[128];
-        std::snprintf(text, sizeof text, _("modelo de escoamento desconhecido: %d"), request.model);
-        return failed(plot_err_unsolved, text);
-    }
+    if (request.model != plot_model_sources && !lift)
+        return failed(plot_err_unsolved,
+                      text_format(_("modelo de escoamento desconhecido: %d"), request.model));
     if (!lift && !flow_solved())
-        return failed(plot_err_unsolved, "não há escoamento resolvido para o contorno carregado");
+        return failed(plot_err_unsolved,
+                      _("não há escoamento resolvido para o contorno carregado"));
     if (lift && !lift_current())
         return failed(plot_err_unsolved,
                       _("não há solução do modelo com sustentação para o contorno carregado"));
@@ -102,8 +103,9 @@ plot_result run(const plot_request &request, streamline_tracer trace) {
     hwfont();
     axspos(320, 1800);
     axslen(2500, 1500);
-    name("Eixo X", "x");
-    name("Eixo Y", "y");
+    // TRANSLATORS: the axis titles of the picture of the streamlines.
+    name(_("Eixo X"), "x");
+    name(_("Eixo Y"), "y");
     labdig(-1, "x");
     ticks(10, "xy");
     titlin(request.path ? request.path : "", 3);
@@ -150,9 +152,16 @@ plot_result plot_run(const plot_request &request) {
 
 plot_result plot_failure_of(const std::exception &e) {
     if (dynamic_cast<const std::bad_alloc *>(&e))
-        return failed(plot_err_memory, "memória insuficiente para o desenho");
-    return failed(plot_err_memory,
-                  std::string("recursos insuficientes para o desenho: ") + e.what());
+        return failed(plot_err_memory, _("memória insuficiente para o desenho"));
+    // A system error (no thread to be had, say) in the C library's words, as what() gives
+    // them in the C locale: what() follows the locale of messages once it is set.
+    const auto *system = dynamic_cast<const std::system_error *>(&e);
+    const bool errno_value = system && (system->code().category() == std::generic_category() ||
+                                        system->code().category() == std::system_category());
+    return failed(
+        plot_err_memory,
+        text_format(_("recursos insuficientes para o desenho: %s"),
+                    errno_value ? c_library_reason(system->code().value()).c_str() : e.what()));
 }
 
 int plot_flow(int output_device, const char *path) {

@@ -22,6 +22,7 @@
 // pango starts. What fails inside the libraries all the same ends the process there.
 #include "render.h"
 #include "status.h"
+#include "solver/i18n.h"
 #include "solver/syserr.h"
 
 extern "C" {
@@ -35,12 +36,14 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <locale.h>
 #include <memory>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -234,15 +237,24 @@ int load_driver_module(const char *driver, std::string &error) {
     const std::string folder = plGetDrvDir();
     const std::string module = driver_module(folder, driver);
     if (module.empty()) {
-        error = std::string("o PLplot não oferece o dispositivo ") + driver +
-                " (pacote plplot-driver-cairo)";
+        error = text_format(_("o PLplot não oferece o dispositivo %s (pacote plplot-driver-cairo)"),
+                            driver);
         return plot_err_device;
     }
     const std::string file = folder + "/" + module + ".so";
     if (!::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) { // kept open: never closed
+        // The loader's own words, in the C locale: dlerror follows the locale of messages.
+        const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+        const locale_t before = c_locale ? uselocale(c_locale) : nullptr;
         const char *why = ::dlerror();
-        error = std::string("o PLplot não conseguiu carregar o módulo do dispositivo ") + driver +
-                ": " + (why ? why : file.c_str());
+        const std::string reason = why ? why : file;
+        if (c_locale) {
+            uselocale(before);
+            freelocale(c_locale);
+        }
+        // TRANSLATORS: the PLplot driver, then the system's reason (in English).
+        error = text_format(_("o PLplot não conseguiu carregar o módulo do dispositivo %s: %s"),
+                            driver, reason.c_str());
         return plot_err_device;
     }
     loaded.emplace_back(driver);
@@ -264,7 +276,7 @@ struct fc_font_set_free {
 // run, and where a failure can only end the process.
 int check_fonts(std::string &error) {
     if (!FcInit()) {
-        error = "o fontconfig não conseguiu carregar a sua configuração de fontes";
+        error = _("o fontconfig não conseguiu carregar a sua configuração de fontes");
         return plot_err_device;
     }
     const std::unique_ptr<FcPattern, fc_pattern_free> everything(FcPatternCreate());
@@ -273,11 +285,11 @@ int check_fonts(std::string &error) {
     const std::unique_ptr<FcFontSet, fc_font_set_free> fonts(
         everything && family ? FcFontList(nullptr, everything.get(), family.get()) : nullptr);
     if (!fonts) {
-        error = "memória insuficiente para a lista de fontes do desenho";
+        error = _("memória insuficiente para a lista de fontes do desenho");
         return plot_err_memory;
     }
     if (fonts->nfont == 0) { // every text would be drawn as empty boxes
-        error = "o fontconfig não encontra nenhuma fonte para os textos do desenho";
+        error = _("o fontconfig não encontra nenhuma fonte para os textos do desenho");
         return plot_err_device;
     }
     return plot_ok;
@@ -361,11 +373,12 @@ int render_prepare(const char *driver, std::string &error) {
     if (int status = load_driver_module(driver, error); status != plot_ok) return status;
     if (int status = check_fonts(error); status != plot_ok) return status;
     if (int err = thread_start_failure(); err != 0) {
-        error = "recursos insuficientes para o desenho: " + system_reason(err);
+        error =
+            text_format(_("recursos insuficientes para o desenho: %s"), system_reason(err).c_str());
         return plot_err_memory;
     }
     if (!reserve_room()) {
-        error = "memória insuficiente para o desenho";
+        error = _("memória insuficiente para o desenho");
         return plot_err_memory;
     }
     return plot_ok;
@@ -374,8 +387,9 @@ int render_prepare(const char *driver, std::string &error) {
 int render_available(const char *driver, std::string &error) {
     const std::vector<std::string> &known = known_devices();
     if (std::find(known.begin(), known.end(), driver) != known.end()) return plot_ok;
-    error = std::string("o PLplot não oferece o dispositivo ") + driver +
-            " (pacote plplot-driver-cairo)";
+    // TRANSLATORS: the PLplot driver, then the Debian package that holds it.
+    error = text_format(_("o PLplot não oferece o dispositivo %s (pacote plplot-driver-cairo)"),
+                        driver);
     return plot_err_device;
 }
 
@@ -387,7 +401,8 @@ int render_file(const display_list &d, const device_record &dev, std::string &by
     size_t size = 0;
     FILE *memory = open_memstream(&buffer, &size);
     if (!memory) {
-        error = "sem memória para o desenho: " + system_reason(errno);
+        const int err = errno;
+        error = text_format(_("sem memória para o desenho: %s"), system_reason(err).c_str());
         return plot_err_device;
     }
     {

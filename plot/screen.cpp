@@ -10,6 +10,8 @@
 #include "render.h"
 #include "status.h"
 
+#include "solver/i18n.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -124,11 +126,11 @@ bool screen_named() {
 
 int screen_check(std::string &error) {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        error = "não há aplicação gráfica para abrir a janela do gráfico";
+        error = _("não há aplicação gráfica para abrir a janela do gráfico");
         return plot_err_display;
     }
     if (!QGuiApplication::primaryScreen()) {
-        error = "não há tela para abrir a janela do gráfico";
+        error = _("não há tela para abrir a janela do gráfico");
         return plot_err_display;
     }
     return plot_ok;

@@ -3,13 +3,17 @@
 #include "chooser.h"
 #include "win.h"
 
+#include "solver/i18n.h"
+
 #include <cstring>
+#include <string>
 
 namespace {
 
-// The filter list as one literal, a comma where the list wants a NUL: the contour files,
-// chosen at the start, then the airfoil coordinate files of the airfoil databases.
-constexpr char filter_literal[] = "Arquivos Calverin,*.mt,Coordenadas de perfil,*.dat";
+// The filters' texts: the contour files, chosen at the start, then the airfoil
+// coordinate files of the airfoil databases.
+constexpr char contour_filter[] = N_("Arquivos Calverin");
+constexpr char airfoil_filter[] = N_("Coordenadas de perfil");
 constexpr char name_pattern[] = "*.mt";
 
 } // namespace
@@ -21,21 +25,25 @@ int choose_contour_file(char *buffer, int size, int *path_bytes) {
     ofn.hwndOwner = GetActiveWindow();
     ofn.lpstrFile = buffer;
     ofn.nMaxFile = static_cast<DWORD>(size);
-    ofn.lpstrTitle = "Abrir";
+    // TRANSLATORS: the title of the file chooser.
+    ofn.lpstrTitle = _("Abrir");
     ofn.nFilterIndex = 1;
     ofn.lpstrDefExt = "n";
     std::memcpy(buffer, name_pattern, sizeof name_pattern);
 
-    // Every comma becomes a NUL, and one more NUL ends the list.
-    char filter[sizeof filter_literal + 1];
-    std::memcpy(filter, filter_literal, sizeof filter_literal);
-    for (char *p = filter; *p; p++)
-        if (*p == ',') *p = '\0';
-    filter[sizeof filter_literal] = '\0';
+    // The list: text, NUL, pattern, NUL for each filter, and one more NUL ends it.
+    std::string filter;
+    for (const auto &[text, pattern] :
+         {std::pair{contour_filter, "*.mt"}, std::pair{airfoil_filter, "*.dat"}}) {
+        filter += _(text);
+        filter += '\0';
+        filter += pattern;
+        filter += '\0';
+    }
 
     ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_SHOWHELP |
                 OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    ofn.lpstrFilter = filter;
+    ofn.lpstrFilter = filter.c_str(); // the string's own NUL ends the list
     if (GetOpenFileNameA(&ofn)) return 1;
     if (CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) return 0;
     // The chooser leaves the size the path needs, its NUL included, in the first two bytes.

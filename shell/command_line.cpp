@@ -2,6 +2,7 @@
 // and the --help text made from it.
 #include "command_line.h"
 
+#include "solver/i18n.h"
 #include "solver/quote.h"
 
 #include <algorithm>
@@ -19,8 +20,8 @@ struct option_row {
 };
 
 constexpr option_row option_table[] = {
-    {"help", 'h', command_help, "mostra este texto e termina"},
-    {"version", 'V', command_version, "mostra a versão e termina"},
+    {"help", 'h', command_help, N_("mostra este texto e termina")},
+    {"version", 'V', command_version, N_("mostra a versão e termina")},
 };
 
 command_request refused(std::string error) {
@@ -47,10 +48,13 @@ command_request long_option(const char *arg) {
         found = &row;
         matches++;
     }
-    if (matches == 0) return refused("opção desconhecida: " + quote_name(std::string("--") + arg));
+    if (matches == 0)
+        return refused(
+            text_format(_("opção desconhecida: %s"), quote_name(std::string("--") + arg).c_str()));
     if (matches > 1)
-        return refused("opção ambígua: " + quote_name("--" + std::string(arg, length)));
-    if (value) return refused(std::string("a opção --") + found->long_name + " não leva valor");
+        return refused(text_format(_("opção ambígua: %s"),
+                                   quote_name("--" + std::string(arg, length)).c_str()));
+    if (value) return refused(text_format(_("a opção --%s não leva valor"), found->long_name));
     command_request r;
     r.action = found->action;
     return r;
@@ -66,7 +70,8 @@ command_request short_option(const char *arg) {
         r.action = row.action;
         return r;
     }
-    return refused("opção desconhecida: " + quote_name(std::string("-") + arg));
+    return refused(
+        text_format(_("opção desconhecida: %s"), quote_name(std::string("-") + arg).c_str()));
 }
 
 } // namespace
@@ -89,10 +94,12 @@ command_request parse_command_line(int argc, char **argv) {
         char *arg = argv[i];
         if (i == options_end) continue;
         if (i < options_end && arg[0] == '-' && arg[1] != '\0') continue; // an option, read
-        if (request.file) return refused("mais de um arquivo de contorno: " + quote_name(arg));
-        if (arg[0] == '\0') return refused("o nome do arquivo de contorno está vazio");
+        if (request.file)
+            return refused(
+                text_format(_("mais de um arquivo de contorno: %s"), quote_name(arg).c_str()));
+        if (arg[0] == '\0') return refused(_("o nome do arquivo de contorno está vazio"));
         if (std::strcmp(arg, "-") == 0)
-            return refused("o diálogo não lê a entrada padrão (-): dê o nome de um arquivo");
+            return refused(_("o diálogo não lê a entrada padrão (-): dê o nome de um arquivo"));
         request.file = arg;
     }
     return request;
@@ -100,33 +107,36 @@ command_request parse_command_line(int argc, char **argv) {
 
 const std::string &command_usage() {
     static const std::string text = [] {
-        std::string t =
-            "uso: calverin [ARQUIVO.mt]\n"
-            "\n"
-            "Abre o diálogo que calcula o escoamento potencial em torno de um corpo plano\n"
-            "e desenha as linhas de corrente. Com ARQUIVO.mt, o diálogo começa com esse\n"
-            "contorno carregado, como se ele tivesse sido escolhido em \"Procurar...\".\n"
-            "\n";
+        // TRANSLATORS: 79 columns at most; "Procurar..." is the dialog's button, as its
+        // translation names it.
+        std::string t = _("uso: calverin [ARQUIVO.mt]\n"
+                          "\n"
+                          "Abre o diálogo que calcula o escoamento potencial em torno de um corpo "
+                          "plano\n"
+                          "e desenha as linhas de corrente. Com ARQUIVO.mt, o diálogo começa com "
+                          "esse\n"
+                          "contorno carregado, como se ele tivesse sido escolhido em "
+                          "\"Procurar...\".\n"
+                          "\n");
         // The help lines start in one column, after the longest name: at 17 today, where
         // the line of "--" has its own.
         int width = 0;
         for (const option_row &row : option_table)
             width = std::max(width, static_cast<int>(std::strlen(row.long_name)));
-        char line[160];
-        for (const option_row &row : option_table) {
-            std::snprintf(line, sizeof line, "  -%c, --%-*s  %s\n", row.short_name, width,
-                          row.long_name, row.help);
-            t += line;
-        }
-        t += "  --             fim das opções: o que vem depois é o arquivo, mesmo que\n"
-             "                 comece com -\n"
-             "\n"
-             "As opções de linha de comando do Qt (-platform, -display, -style, ...) não\n"
-             "são aceitas; as variáveis de ambiente do Qt (QT_QPA_PLATFORM, DISPLAY,\n"
-             "QT_STYLE_OVERRIDE, ...) valem como para qualquer programa Qt.\n"
-             "\n"
-             "Código de saída: 0 o diálogo terminou; 2 argumentos inválidos; 4 a escrita\n"
-             "na saída padrão falhou; 255 o diálogo não pôde ser criado (sem tela).\n";
+        for (const option_row &row : option_table)
+            t += text_format("  -%c, --%-*s  %s\n", row.short_name, width, row.long_name,
+                             _(row.help));
+        // TRANSLATORS: 79 columns at most; the text of "--" starts in column 18, as the
+        // options' texts above it do.
+        t += _("  --             fim das opções: o que vem depois é o arquivo, mesmo que\n"
+               "                 comece com -\n"
+               "\n"
+               "As opções de linha de comando do Qt (-platform, -display, -style, ...) não\n"
+               "são aceitas; as variáveis de ambiente do Qt (QT_QPA_PLATFORM, DISPLAY,\n"
+               "QT_STYLE_OVERRIDE, ...) valem como para qualquer programa Qt.\n"
+               "\n"
+               "Código de saída: 0 o diálogo terminou; 2 argumentos inválidos; 4 a escrita\n"
+               "na saída padrão falhou; 255 o diálogo não pôde ser criado (sem tela).\n");
         return t;
     }();
     return text;

@@ -26,5 +26,6 @@ struct command_request {
 // nothing; argv must outlive the result.
 command_request parse_command_line(int argc, char **argv);
 
-// command_usage: the text of --help, in Portuguese, ending with a newline.
+// command_usage: the text of --help, in Portuguese or the user's language (made once, at the
+// first call: after i18n_init), ending with a newline.
 const std::string &command_usage();

@@ -7,10 +7,10 @@
 #include "plot/plot.h"
 #include "plot/tracer.h"
 #include "solver/flow.h"
+#include "solver/i18n.h"
 #include "solver/quote.h"
 #include "tools/body.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,8 +36,8 @@ void show_failure(HWND dialog, const char *what, const std::string &reason) {
 void show_warnings(HWND dialog) {
     const std::vector<std::string> warnings = flow_contour_warnings();
     if (warnings.empty()) return;
-    std::string text = warnings.size() == 1 ? "O contorno foi carregado, com um aviso:"
-                                            : "O contorno foi carregado, com avisos:";
+    std::string text = P_("O contorno foi carregado, com um aviso:",
+                          "O contorno foi carregado, com avisos:", warnings.size());
     for (const std::string &w : warnings) text += "\n• " + w;
     MessageBoxA(dialog, text.c_str(), message_caption, MB_OK | MB_ICONWARNING);
 }
@@ -65,33 +65,20 @@ void apply_plot_rule(HWND dialog) {
         EnableWindow(GetDlgItem(dialog, IDC_PLOT), true);
 }
 
-// One sentence of a message, made from its whole format and its arguments.
-[[gnu::format(printf, 1, 2)]] std::string sentence(const char *format, ...) {
-    va_list args, again;
-    va_start(args, format);
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    return text;
-}
-
 // A file that is not taken: the reason, then that nothing was loaded.
 void show_not_taken(HWND dialog, const std::string &reason) {
     const std::string text =
         reason + "\n" +
-        (flow_node_count() > 0 ? "Nada foi carregado; o contorno anterior continua carregado."
-                               : "Nada foi carregado.");
+        (flow_node_count() > 0 ? _("Nada foi carregado; o contorno anterior continua carregado.")
+                               : _("Nada foi carregado."));
     MessageBoxA(dialog, text.c_str(), message_caption, MB_OK | MB_ICONERROR);
 }
 
 // A path the dialog cannot hold: said so, and nothing is loaded.
 void show_too_long(HWND dialog, int path_bytes) {
-    show_not_taken(dialog, sentence("O caminho do arquivo escolhido é longo demais: tem %d bytes, "
-                                    "e o limite é de %d bytes.",
-                                    path_bytes, path_buffer_size - 1));
+    show_not_taken(dialog, text_format(_("O caminho do arquivo escolhido é longo demais: tem %d "
+                                         "bytes, e o limite é de %d bytes."),
+                                       path_bytes, path_buffer_size - 1));
 }
 
 // What the last load had to say besides its status: the note of an airfoil file imported
@@ -117,8 +104,9 @@ std::string load_reasons() {
 // Says that the file just loaded was read as airfoil coordinates, and how it was placed.
 void show_import_note(HWND dialog) {
     if (load_report.note.empty()) return;
-    const std::string text = "O arquivo não é um contorno: foi importado como coordenadas de "
-                             "perfil.\n" + load_report.note;
+    const std::string text =
+        std::string(_("O arquivo não é um contorno: foi importado como coordenadas de perfil.")) +
+        "\n" + load_report.note;
     MessageBoxA(dialog, text.c_str(), message_caption, MB_OK | MB_ICONINFORMATION);
 }
 
@@ -133,8 +121,8 @@ void use_chosen_file(HWND dialog) {
     if (status != flow_ok && status != flow_err_open)
         show_failure(dialog,
                      flow_node_count() > 0
-                         ? "O contorno não pôde ser carregado; o anterior continua carregado."
-                         : "O contorno não pôde ser carregado.",
+                         ? _("O contorno não pôde ser carregado; o anterior continua carregado.")
+                         : _("O contorno não pôde ser carregado."),
                      load_reasons());
     if (status == flow_ok) {
         show_import_note(dialog);
@@ -162,18 +150,20 @@ void browse(HWND dialog) {
 void open_named_file(HWND dialog, const char *name) {
     const DWORD attributes = GetFileAttributesA(name);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        show_not_taken(dialog, sentence("O arquivo %s não existe.", quote_name(name).c_str()));
+        show_not_taken(dialog,
+                       text_format(_("O arquivo %s não existe."), quote_name(name).c_str()));
         return;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        show_not_taken(dialog, sentence("%s é uma pasta, não um arquivo de contorno.",
-                                        quote_name(name).c_str()));
+        show_not_taken(dialog, text_format(_("%s é uma pasta, não um arquivo de contorno."),
+                                           quote_name(name).c_str()));
         return;
     }
     // A path that does not fit leaves contour_path as it was; the size it needs comes back.
     const DWORD length = GetFullPathNameA(name, path_buffer_size, run_state.contour_path, nullptr);
     if (length == 0) { // the current folder went away since the name was found in it
-        show_not_taken(dialog, sentence("O arquivo %s não existe.", quote_name(name).c_str()));
+        show_not_taken(dialog,
+                       text_format(_("O arquivo %s não existe."), quote_name(name).c_str()));
         return;
     }
     if (length >= path_buffer_size) {
@@ -215,7 +205,7 @@ void plot(HWND dialog) {
                          2 * SendDlgItemMessageA(dialog, IDC_PDF, BM_GETCHECK, 0, 0)));
     run_state.output_device = device ? device->code : -1; // -1: plot_flow names no device
     if (solved != flow_ok) {
-        show_failure(dialog, "O escoamento não pôde ser calculado; nada foi desenhado.",
+        show_failure(dialog, _("O escoamento não pôde ser calculado; nada foi desenhado."),
                      flow_fault_text(flow_last_fault()));
     } else {
         int drawn = plot_ok;
@@ -229,7 +219,7 @@ void plot(HWND dialog) {
             drawn = plot_flow(run_state.output_device, run_state.contour_path);
         }
         if (drawn != plot_ok)
-            show_failure(dialog, "O desenho não pôde ser feito.", plot_last_run().error);
+            show_failure(dialog, _("O desenho não pôde ser feito."), plot_last_run().error);
     }
     MessageBeep(simple_beep);
 }

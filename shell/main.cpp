@@ -6,6 +6,7 @@
 #include "dialog.h"
 #include "win.h"
 #include "plot/screen.h"
+#include "solver/i18n.h"
 #include "solver/syserr.h"
 
 #include <QApplication>
@@ -24,18 +25,22 @@ constexpr int exit_stdout = 4;
 // written, exit_stdout with a message when it is not (a full disk, a closed pipe).
 int stdout_status() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exit_ok;
-    std::fprintf(stderr, "calverin: a escrita na saída padrão falhou: %s\n",
-                 system_reason(errno).c_str());
+    const int err = errno;
+    std::fprintf(
+        stderr, "calverin: %s\n",
+        text_format(_("a escrita na saída padrão falhou: %s"), system_reason(err).c_str()).c_str());
     return exit_stdout;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    i18n_init();
     const command_request request = parse_command_line(argc, argv);
     switch (request.action) {
     case command_bad:
-        std::fprintf(stderr, "calverin: %s\nTente 'calverin --help'.\n", request.error.c_str());
+        std::fprintf(stderr, "calverin: %s\n%s\n", request.error.c_str(),
+                     text_format(_("Tente '%s --help'."), "calverin").c_str());
         return exit_usage;
     case command_help:
         std::fputs(command_usage().c_str(), stdout);
@@ -48,7 +53,7 @@ int main(int argc, char **argv) {
     }
     // Without a display named the dialog cannot be created: said here, not by Qt's abort.
     if (!screen_named()) {
-        std::fputs("calverin: não há tela para o diálogo (DISPLAY vazio)\n", stderr);
+        std::fprintf(stderr, "calverin: %s\n", _("não há tela para o diálogo (DISPLAY vazio)"));
         return -1;
     }
     // Qt is given the program's name alone: the command line is the program's, so Qt's own

@@ -3,6 +3,8 @@
 #include "resource.h"
 #include "win.h"
 
+#include "solver/i18n.h"
+
 #include <array>
 
 namespace {
@@ -11,29 +13,34 @@ namespace {
 constexpr DWORD child = WS_CHILD | WS_VISIBLE;
 constexpr DWORD edit_style = child | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 
-// The group boxes frame the other controls by position only. No control before 111
-// starts a group, so the three auto radio buttons exclude each other; none of the push
-// buttons is a default button.
+// The texts are marked for translation and translated where the window layer shows them,
+// in the same controls at the same places and sizes. The group boxes frame the other
+// controls by position only. No control before 111 starts a group, so the three auto
+// radio buttons exclude each other; none of the push buttons is a default button.
 constexpr std::array<control_template, 14> main_controls = {{
-    {IDCANCEL, control_class::button, "Sair", child | BS_PUSHBUTTON | WS_TABSTOP, 0, 7, 92, 89, 14},
-    {IDC_BROWSE, control_class::button, "Procurar...", child | BS_PUSHBUTTON | WS_TABSTOP, 0, 142,
-     18, 40, 14},
+    // TRANSLATORS: the dialog's controls keep their fixed sizes: each text must fit its
+    // control (tests/shell/english_test.cpp measures them).
+    {IDCANCEL, control_class::button, N_("Sair"), child | BS_PUSHBUTTON | WS_TABSTOP, 0, 7, 92, 89,
+     14},
+    {IDC_BROWSE, control_class::button, N_("Procurar..."), child | BS_PUSHBUTTON | WS_TABSTOP, 0,
+     142, 18, 40, 14},
     {IDC_FILE_NAME, control_class::static_text, "", child | SS_LEFT | WS_BORDER, WS_EX_STATICEDGE,
      13, 19, 128, 12},
-    {103, control_class::button, "Arquivo de entrada", child | BS_GROUPBOX, 0, 8, 6, 180, 31},
-    {IDC_PLOT, control_class::button, "Plotar...", child | BS_PUSHBUTTON | WS_TABSTOP, 0, 98, 92,
-     90, 14},
-    {IDC_SCREEN, control_class::button, "Monitor de vídeo", child | BS_AUTORADIOBUTTON, 0, 103, 53,
-     72, 10},
-    {IDC_POSTSCRIPT, control_class::button, "Arquivo PostScript", child | BS_AUTORADIOBUTTON, 0,
+    {103, control_class::button, N_("Arquivo de entrada"), child | BS_GROUPBOX, 0, 8, 6, 180, 31},
+    {IDC_PLOT, control_class::button, N_("Plotar..."), child | BS_PUSHBUTTON | WS_TABSTOP, 0, 98,
+     92, 90, 14},
+    {IDC_SCREEN, control_class::button, N_("Monitor de vídeo"), child | BS_AUTORADIOBUTTON, 0, 103,
+     53, 72, 10},
+    {IDC_POSTSCRIPT, control_class::button, N_("Arquivo PostScript"), child | BS_AUTORADIOBUTTON, 0,
      103, 63, 79, 10},
-    {IDC_PDF, control_class::button, "Arquivo pdf", child | BS_AUTORADIOBUTTON, 0, 103, 73, 75, 10},
-    {108, control_class::button, "Saída", child | BS_GROUPBOX, 0, 98, 40, 90, 50},
+    {IDC_PDF, control_class::button, N_("Arquivo pdf"), child | BS_AUTORADIOBUTTON, 0, 103, 73, 75,
+     10},
+    {108, control_class::button, N_("Saída"), child | BS_GROUPBOX, 0, 98, 40, 90, 50},
     {IDC_VX, control_class::edit, "", edit_style, 0, 42, 54, 40, 12},
     {IDC_VY, control_class::edit, "", edit_style, 0, 42, 71, 40, 12},
     {111, control_class::static_text, "Vx", child | SS_LEFT | WS_GROUP, 0, 23, 56, 15, 12},
     {112, control_class::static_text, "Vy", child | SS_LEFT | WS_GROUP, 0, 24, 73, 16, 12},
-    {113, control_class::button, "Velocidade ao longe", child | BS_GROUPBOX, 0, 7, 40, 89, 50},
+    {113, control_class::button, N_("Velocidade ao longe"), child | BS_GROUPBOX, 0, 7, 40, 89, 50},
 }};
 
 // Caption "calverin", 8 points. The template's classic face (the "Helv" raster font)

@@ -3,6 +3,8 @@
 #include "win.h"
 #include "win_qt.h"
 
+#include "solver/i18n.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -186,8 +188,15 @@ class dialog_widget : public QWidget {
     win_window *self_;
 };
 
+// A template's text as the user reads it: through the program's catalogue, which gives
+// the text as written where it has no translation (an empty text stays empty: gettext
+// would give the catalogue's header for it).
+QString template_text(const char *text) {
+    return QString::fromUtf8(text && *text ? _(text) : "");
+}
+
 QWidget *make_control(win_window *dialog, win_window *c, const control_template &t) {
-    const QString text = QString::fromUtf8(t.text);
+    const QString text = template_text(t.text);
     QWidget *parent = dialog->widget;
     if (c->kind == control_class::edit) {
         auto *edit = new QLineEdit(text, parent);
@@ -240,7 +249,7 @@ void build_dialog(win_window *dialog, const dialog_template &t) {
                      mul_div(cy, base_y, 8));
     };
 
-    w->setWindowTitle(QString::fromUtf8(t.caption));
+    w->setWindowTitle(template_text(t.caption));
     const QRect client = rect(t.x, t.y, t.cx, t.cy);
     w->setFixedSize(client.size());
     w->setGeometry(client);
@@ -307,9 +316,16 @@ int win_init() {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app) return -1;
     std::setlocale(LC_NUMERIC, "C");
+    // Qt's own texts in the language of the program's: Brazilian Portuguese where the
+    // texts stand as written, none for English (Qt's own words), the catalogue's language
+    // for any other.
+    const std::string language = i18n_language();
+    const QLocale qt_language = language.empty() ? QLocale(QLocale::Portuguese, QLocale::Brazil)
+                                                 : QLocale(QString::fromStdString(language));
     auto *translator = new QTranslator(app);
-    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
-                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qt_language.language() != QLocale::English &&
+        translator->load(qt_language, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
     else
         delete translator;

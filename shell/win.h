@@ -102,7 +102,7 @@ enum class control_class { button, edit, static_text };
 struct control_template {
     int id;
     control_class kind;
-    const char *text; // UTF-8
+    const char *text; // UTF-8, as written: shown through the program's catalogue (i18n.h)
     DWORD style;
     DWORD ex_style;
     short x, y, cx, cy;
@@ -113,7 +113,7 @@ struct control_template {
 struct dialog_template {
     int id;
     DWORD style;
-    const char *caption; // UTF-8
+    const char *caption; // UTF-8, as written: shown through the program's catalogue
     int point_size;
     const char *font; // a family fontconfig can resolve
     short x, y, cx, cy;
@@ -153,10 +153,12 @@ constexpr DWORD OFN_EXPLORER = 0x00080000;
 // win_init: prepares the running QApplication for dialogs. Call it once, after the
 // QApplication is created and before the first dialog: puts LC_NUMERIC back to "C"
 // (QApplication sets every category from the environment, and atof must read a full
-// stop as the decimal point), installs Qt's own Brazilian Portuguese translation when
-// it is installed (the chooser's and the message boxes' buttons), and keeps Qt from
-// quitting when the last visible window closes (the dialog hides during a screen plot).
-// Returns 0, or -1 when no QApplication exists.
+// stop as the decimal point), installs Qt's own translation in the language of the
+// program's texts when it is installed (the chooser's and the message boxes' buttons):
+// Brazilian Portuguese where the texts stand as written (i18n_language empty), none
+// under English, the catalogue's language otherwise; and keeps Qt from quitting when the
+// last visible window closes (the dialog hides during a screen plot). Returns 0, or -1
+// when no QApplication exists.
 int win_init();
 
 // GetModuleHandleA: the program's own module for a null name; null for any other name.

@@ -6,6 +6,7 @@
 #include "fault.h"
 #include "file.h"
 #include "guard.h"
+#include "i18n.h"
 #include "syserr.h"
 
 #include <cerrno>
@@ -141,39 +142,38 @@ int line_at(FILE *f, long offset) {
     return line;
 }
 
-std::string row_name(int i) {
-    return "\"row " + std::to_string(i) + "\"";
-}
-
-// The project's own words for the Meschach errors a read can raise; at_end: reading
-// stopped at the end of the file.
+// The project's own words for the Meschach errors a read can raise, each a format of
+// Meschach's own words (which stay as the library writes them); at_end: reading stopped
+// at the end of the file.
 std::string read_message(int code, header_state header, bool at_end) {
-    std::string gloss;
+    const char *format = nullptr;
     const bool unfinished_header = header == header_state::begun && (code == E_EOF || at_end);
     if (unfinished_header) {
-        gloss = "o arquivo termina antes do fim do cabeçalho \"Matrix: linhas by colunas\"";
+        // TRANSLATORS: "Matrix:" and "by" are the words of the file, kept as they are.
+        format = _("o arquivo termina antes do fim do cabeçalho \"Matrix: linhas by colunas\" "
+                   "(Meschach: %s)");
     } else {
         switch (code) {
         case E_EOF:
-            gloss = "o arquivo termina antes do cabeçalho \"Matrix:\"";
+            format = _("o arquivo termina antes do cabeçalho \"Matrix:\" (Meschach: %s)");
             break;
         case E_FORMAT:
-            gloss = at_end && header == header_state::complete
-                        ? "o arquivo termina antes de todas as linhas declaradas"
-                        : "formato incorreto";
+            format = at_end && header == header_state::complete
+                         ? _("o arquivo termina antes de todas as linhas declaradas (Meschach: %s)")
+                         : _("formato incorreto (Meschach: %s)");
             break;
         case E_INPUT:
-            gloss = "o arquivo termina onde falta um número";
+            format = _("o arquivo termina onde falta um número (Meschach: %s)");
             break;
         case E_MEM:
-            gloss = "memória insuficiente";
+            format = _("memória insuficiente (Meschach: %s)");
             break;
         default:
-            gloss = "erro na leitura";
+            format = _("erro na leitura (Meschach: %s)");
             break;
         }
     }
-    return gloss + " (Meschach: " + mes_words(code) + ")";
+    return text_format(format, mes_words(code));
 }
 
 // Checks the header with the grammar m_finput uses, before any number is stored, so
@@ -193,33 +193,26 @@ int check_header(load_work &w, FILE *file, const char *path) {
     const int line = line_at(file, std::ftell(w.stream));
     if (m > header_limit || k > header_limit)
         return set_fault(flow_err_format, E_FORMAT, path, line,
-                         "contagem acima de " + std::to_string(header_limit) +
-                             " no cabeçalho (Meschach: " + mes_words(E_FORMAT) + ")");
+                         text_format(_("contagem acima de %d no cabeçalho (Meschach: %s)"),
+                                     header_limit, mes_words(E_FORMAT)));
     if (k != 2)
         return set_fault(flow_err_contour, 0, path, line,
-                         "a matriz tem " + std::to_string(k) + (k == 1 ? " coluna" : " colunas") +
-                             "; um contorno tem 2 (x, y)");
+                         text_format(P_("a matriz tem %u coluna; um contorno tem 2 (x, y)",
+                                        "a matriz tem %u colunas; um contorno tem 2 (x, y)", k),
+                                     k));
     if (m > static_cast<unsigned>(max_contour_nodes))
-        return set_fault(flow_err_contour, 0, path, line,
-                         "a matriz declara " + std::to_string(m) +
-                             " linhas; um contorno tem no máximo " +
-                             std::to_string(max_contour_nodes) + " nós");
+        return set_fault(
+            flow_err_contour, 0, path, line,
+            text_format(_("a matriz declara %u linhas; um contorno tem no máximo %d nós"), m,
+                        max_contour_nodes));
     if (m == 0)
         return set_fault(flow_err_contour, 0, path, line,
-                         "a matriz não tem linhas: o contorno não tem nós");
+                         _("a matriz não tem linhas: o contorno não tem nós"));
     return flow_ok;
 }
 
-std::string number_name(double v) {
+const char *number_name(double v) {
     return std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf";
-}
-
-// Why a distance (or its square) that came out zero or infinite for two points that
-// differ cannot serve: the solve would divide by it.
-std::string unrepresentable(double d) {
-    return d == 0.0
-               ? "estão próximos demais: a distância entre eles dá zero em ponto flutuante"
-               : "estão distantes demais: a distância entre eles dá infinito em ponto flutuante";
 }
 
 // Geometry the solve cannot use: fewer than three nodes, a coordinate that is not finite,
@@ -231,29 +224,36 @@ int check_layout(const load_work &w, const char *path) {
     const int n = w.n;
     if (n == 0)
         return set_fault(flow_err_contour, 0, path, 0,
-                         std::string("o contorno não tem nós (o x da primeira linha ") +
-                             (std::isnan(w.raw->me[0][0]) ? "não é um número)" : "é infinito)"));
+                         std::isnan(w.raw->me[0][0])
+                             ? _("o contorno não tem nós (o x da primeira linha não é um número)")
+                             : _("o contorno não tem nós (o x da primeira linha é infinito)"));
     Real **node = w.nodes->me;
     for (int i = 0; i < n; i++)
         for (int c = 0; c < 2; c++)
             if (!std::isfinite(node[i][c]))
-                return set_fault(flow_err_contour, 0, path, 0,
-                                 std::string(c == 0 ? "o x" : "o y") + " de " + row_name(i) +
-                                     " não é um número finito (" + number_name(node[i][c]) + ")");
+                return set_fault(
+                    flow_err_contour, 0, path, 0,
+                    // TRANSLATORS: "row %d" is the label of the row in the file, kept as it is.
+                    text_format(c == 0 ? _("o x de \"row %d\" não é um número finito (%s)")
+                                       : _("o y de \"row %d\" não é um número finito (%s)"),
+                                i, number_name(node[i][c])));
     if (n < 3)
         return set_fault(flow_err_contour, 0, path, 0,
-                         "o contorno tem " + std::to_string(n) + (n == 1 ? " nó" : " nós") +
-                             "; são precisos ao menos 3");
+                         text_format(P_("o contorno tem %d nó; são precisos ao menos 3",
+                                        "o contorno tem %d nós; são precisos ao menos 3", n),
+                                     n));
     for (int i = 0; i < n; i++) {
         const int j = i + 1 < n ? i + 1 : 0;
         const double len = w.panel_lengths->ve[i];
         if (len != 0.0 && !std::isinf(len)) continue;
-        const std::string rows = "os nós " + row_name(i) + " e " + row_name(j);
-        if (node[i][0] == node[j][0] && node[i][1] == node[j][1])
-            return set_fault(flow_err_contour, 0, path, 0,
-                             rows + " são iguais: painel de comprimento zero");
-        return set_fault(flow_err_contour, 0, path, 0,
-                         rows + " " + unrepresentable(len) + " (comprimento do painel)");
+        const char *format =
+            node[i][0] == node[j][0] && node[i][1] == node[j][1]
+                ? _("os nós \"row %d\" e \"row %d\" são iguais: painel de comprimento zero")
+            : len == 0.0 ? _("os nós \"row %d\" e \"row %d\" estão próximos demais: a distância "
+                             "entre eles dá zero em ponto flutuante (comprimento do painel)")
+                         : _("os nós \"row %d\" e \"row %d\" estão distantes demais: a distância "
+                             "entre eles dá infinito em ponto flutuante (comprimento do painel)");
+        return set_fault(flow_err_contour, 0, path, 0, text_format(format, i, j));
     }
     Real **cp = w.control_points->me;
     for (int i = 0; i < n; i++)
@@ -263,12 +263,17 @@ int check_layout(const load_work &w, const char *path) {
             const double dy = cp[i][1] - cp[j][1];
             const double d2 = dx * dx + dy * dy;
             if (d2 != 0.0 && !std::isinf(d2)) continue;
-            const std::string panels =
-                "os painéis que começam em " + row_name(i) + " e " + row_name(j);
-            if (cp[i][0] == cp[j][0] && cp[i][1] == cp[j][1])
-                return set_fault(flow_err_contour, 0, path, 0, panels + " têm o mesmo ponto médio");
-            return set_fault(flow_err_contour, 0, path, 0,
-                             panels + " têm pontos médios que " + unrepresentable(d2));
+            const char *format =
+                cp[i][0] == cp[j][0] && cp[i][1] == cp[j][1]
+                    ? _("os painéis que começam em \"row %d\" e \"row %d\" têm o mesmo ponto "
+                        "médio")
+                : d2 == 0.0 ? _("os painéis que começam em \"row %d\" e \"row %d\" têm pontos "
+                                "médios que estão próximos demais: a distância entre eles dá "
+                                "zero em ponto flutuante")
+                            : _("os painéis que começam em \"row %d\" e \"row %d\" têm pontos "
+                                "médios que estão distantes demais: a distância entre eles dá "
+                                "infinito em ponto flutuante");
+            return set_fault(flow_err_contour, 0, path, 0, text_format(format, i, j));
         }
     return flow_ok;
 }
@@ -287,12 +292,13 @@ int read_contour(load_work &w, FILE *file, const char *path) {
 
     if (int status = check_header(w, file, path); status != flow_ok) return status;
     if (std::fseek(w.stream, 0, SEEK_SET) != 0)
-        return set_fault(flow_err_open, 0, path, 0, "o arquivo não permite releitura");
+        return set_fault(flow_err_open, 0, path, 0, _("o arquivo não permite releitura"));
 
     if (int code = mes_guard(read_raw, &w); code != 0) {
         if (cookie.read_errno != 0)
-            return set_fault(flow_err_format, 0, path, 0,
-                             "erro de leitura: " + system_reason(cookie.read_errno));
+            return set_fault(
+                flow_err_format, 0, path, 0,
+                text_format(_("erro de leitura: %s"), system_reason(cookie.read_errno).c_str()));
         const long offset = std::ftell(w.stream);
         const bool at_end = std::feof(file) && offset >= cookie.file_bytes;
         return set_fault(flow_err_format, code, path, line_at(file, offset),
@@ -347,12 +353,15 @@ int load_contour(const char *path) {
     if (int status = start_load(w, path); status != flow_ok) return status;
 
     file_ptr file(std::fopen(path, "r"));
-    if (!file)
-        return set_fault(flow_err_open, 0, path, 0,
-                         "não foi possível abrir o arquivo: " + system_reason(errno));
+    if (!file) {
+        const int err = errno;
+        return set_fault(
+            flow_err_open, 0, path, 0,
+            text_format(_("não foi possível abrir o arquivo: %s"), system_reason(err).c_str()));
+    }
     struct stat st {};
     if (fstat(fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode))
-        return set_fault(flow_err_open, 0, path, 0, "é uma pasta, não um arquivo");
+        return set_fault(flow_err_open, 0, path, 0, _("é uma pasta, não um arquivo"));
 
     if (int status = read_contour(w, file.get(), path); status != flow_ok) return status;
     commit(w);

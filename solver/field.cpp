@@ -2,6 +2,7 @@
 #include "fault.h"
 #include "flow.h"
 #include "guard.h"
+#include "i18n.h"
 #include "source_kernel.h"
 
 namespace {
@@ -15,7 +16,7 @@ void make_field_vel(void *) {
 int create_field_vel() {
     if (int code = mes_guard(make_field_vel, nullptr); code != 0)
         return set_fault(flow_err_solve, code, nullptr, 0,
-                         std::string("memória insuficiente (Meschach: ") + mes_words(code) + ")");
+                         text_format(_("memória insuficiente (Meschach: %s)"), mes_words(code)));
     return flow_ok;
 }
 
@@ -26,7 +27,7 @@ void release_field_vel() {
 int field_velocity(double x, double y) {
     if (!flow_model.field_vel || !flow_solved())
         return set_fault(flow_err_unsolved, 0, nullptr, 0,
-                         "o campo de velocidade foi pedido antes da solução");
+                         _("o campo de velocidade foi pedido antes da solução"));
     const int n = static_cast<int>(flow_model.nodes->m);
     Real **cp = flow_model.control_points->me;
     const Real *q = flow_model.source_strengths->ve;

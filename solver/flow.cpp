@@ -2,6 +2,7 @@
 #include "fault.h"
 #include "flow.h"
 #include "crossing.h"
+#include "i18n.h"
 #include "polygon.h"
 #include "quote.h"
 
@@ -59,20 +60,19 @@ std::vector<std::string> flow_contour_warnings() {
     if (flow_node_count() == 0) return lines;
     const double area = flow_signed_area();
     if (area > 0)
-        lines.emplace_back(
-            "os nós correm no sentido anti-horário; o escoamento será resolvido dentro do corpo");
+        lines.emplace_back(_(
+            "os nós correm no sentido anti-horário; o escoamento será resolvido dentro do corpo"));
     if (edge_pair e; find_crossing(flow_model.nodes.get(), e)) {
         const int n = flow_node_count();
-        auto edge = [n](int i) {
-            return "de \"row " + std::to_string(i) + "\" a \"row " +
-                   std::to_string(i + 1 < n ? i + 1 : 0) + "\"";
-        };
-        lines.push_back("o contorno cruza a si mesmo: os painéis " + edge(e.first) + " e " +
-                        edge(e.second) + " se encontram");
+        auto next = [n](int i) { return i + 1 < n ? i + 1 : 0; };
+        // TRANSLATORS: "row %d" is the label of a row in the contour file, kept as it is.
+        lines.push_back(text_format(_("o contorno cruza a si mesmo: os painéis de \"row %d\" a "
+                                      "\"row %d\" e de \"row %d\" a \"row %d\" se encontram"),
+                                    e.first, next(e.first), e.second, next(e.second)));
     }
     if (!std::isfinite(area))
-        lines.emplace_back("a área do contorno não pode ser calculada em ponto flutuante "
-                           "(coordenadas grandes demais); o sentido dos nós não é conhecido");
+        lines.emplace_back(_("a área do contorno não pode ser calculada em ponto flutuante "
+                             "(coordenadas grandes demais); o sentido dos nós não é conhecido"));
     return lines;
 }
 

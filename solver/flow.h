@@ -54,8 +54,9 @@ struct flow_state {
 };
 extern flow_state flow_model;
 
-// What the last failing call found. Messages are one line, in Portuguese; a fault that
-// Meschach raised keeps the library's own words in the message.
+// What the last failing call found. Messages are one line, in Portuguese or in the user's
+// language (i18n.h); a fault that Meschach raised keeps the library's own words in the
+// message.
 struct flow_fault {
     int status = flow_ok; // the code the failing call returned
     int mes_code = 0;     // Meschach's error number, 0 for the project's own checks
@@ -134,10 +135,11 @@ int field_velocity(double x, double y);
 // signed_area (polygon.h) of its nodes.
 double flow_signed_area();
 
-// flow_contour_warnings: what is odd about the loaded contour although it loads, one
-// Portuguese line each, in this order: nodes that run counter-clockwise (the flow is then
-// solved inside the body), an outline that crosses itself (naming two of its edges that
-// meet), an area that floating point cannot compute (whose sense is then unknown).
+// flow_contour_warnings: what is odd about the loaded contour although it loads, one line
+// each (Portuguese, or the user's language), in this order: nodes that run
+// counter-clockwise (the flow is then solved inside the body), an outline that crosses
+// itself (naming two of its edges that meet), an area that floating point cannot compute
+// (whose sense is then unknown).
 // Empty when nothing is odd or no contour is loaded. Changes nothing.
 std::vector<std::string> flow_contour_warnings();
 

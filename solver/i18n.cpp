@@ -3,6 +3,9 @@
 
 #include <clocale>
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,9 +40,12 @@ std::string beside_program() {
 
 int i18n_init(const char *locale_dir) {
     const bool named = std::setlocale(LC_MESSAGES, "") != nullptr;
-    if (locale_dir) locale_dir_found = locale_dir;
-    else if (std::string dir = beside_program(); !dir.empty()) locale_dir_found = dir;
-    else locale_dir_found = CALVERIN_LOCALEDIR;
+    if (locale_dir)
+        locale_dir_found = locale_dir;
+    else if (std::string dir = beside_program(); !dir.empty())
+        locale_dir_found = dir;
+    else
+        locale_dir_found = CALVERIN_LOCALEDIR;
     bindtextdomain(CALVERIN_TEXT_DOMAIN, locale_dir_found.c_str());
     bind_textdomain_codeset(CALVERIN_TEXT_DOMAIN, "UTF-8");
     return named ? 0 : -1;
@@ -47,4 +53,28 @@ int i18n_init(const char *locale_dir) {
 
 const char *i18n_locale_dir() {
     return locale_dir_found.c_str();
+}
+
+std::string i18n_language() {
+    // The catalogue's header is the translation of the empty identifier; without a
+    // catalogue the identifier itself comes back.
+    static const char header_id[] = "";
+    const char *header = dgettext(CALVERIN_TEXT_DOMAIN, header_id);
+    if (header == header_id) return {};
+    const char *field = std::strstr(header, "Language: ");
+    if (!field) return {};
+    field += std::strlen("Language: ");
+    return std::string(field, std::strcspn(field, " \n"));
+}
+
+std::string text_format(const char *format, ...) {
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
 }

@@ -3,6 +3,7 @@
 #include "fault.h"
 #include "flow.h"
 #include "guard.h"
+#include "i18n.h"
 #include "lu.h"
 #include "pool.h"
 #include "source_kernel.h"
@@ -72,25 +73,26 @@ void make_free_stream(void *arg) {
 
 int solve_sources() {
     if (!flow_model.nodes || !flow_model.free_stream)
-        return set_fault(flow_err_unsolved, 0, nullptr, 0, "nenhum contorno carregado");
+        return set_fault(flow_err_unsolved, 0, nullptr, 0, _("nenhum contorno carregado"));
     solve_work w;
     if (int code = mes_guard(solve_system, &w); code != 0)
         return set_fault(flow_err_solve, code, nullptr, 0,
-                         std::string(code == E_SING  ? "o sistema das fontes é singular"
-                                     : code == E_MEM ? "memória insuficiente"
-                                                     : "falha na solução do sistema") +
-                             " (Meschach: " + mes_words(code) + ")");
+                         text_format(code == E_SING  ? _("o sistema das fontes é singular "
+                                                          "(Meschach: %s)")
+                                     : code == E_MEM ? _("memória insuficiente (Meschach: %s)")
+                                                     : _("falha na solução do sistema "
+                                                         "(Meschach: %s)"),
+                                     mes_words(code)));
     flow_model.source_strengths = std::move(w.x);
     return flow_ok;
 }
 
 int set_free_stream(double vx, double vy) {
     if (!flow_model.nodes)
-        return set_fault(flow_err_unsolved, 0, nullptr, 0, "nenhum contorno carregado");
+        return set_fault(flow_err_unsolved, 0, nullptr, 0, _("nenhum contorno carregado"));
     if (!std::isfinite(vx) || !std::isfinite(vy) || (vx == 0.0 && vy == 0.0)) {
-        char text[128];
-        std::snprintf(text, sizeof text, "a velocidade ao longe (%g, %g) não tem direção", vx, vy);
-        return set_fault(flow_err_free_stream, 0, nullptr, 0, text);
+        return set_fault(flow_err_free_stream, 0, nullptr, 0,
+                         text_format(_("a velocidade ao longe (%g, %g) não tem direção"), vx, vy));
     }
     double ux = vx, uy = vy;
     double s2 = ux * ux + uy * uy;
@@ -109,7 +111,7 @@ int set_free_stream(double vx, double vy) {
     vec_ptr fs;
     if (int code = mes_guard(make_free_stream, &fs); code != 0)
         return set_fault(flow_err_solve, code, nullptr, 0,
-                         std::string("memória insuficiente (Meschach: ") + mes_words(code) + ")");
+                         text_format(_("memória insuficiente (Meschach: %s)"), mes_words(code)));
     fs->ve[0] = ux / s;
     fs->ve[1] = uy / s;
     // solve_sources reads free_stream from the model; the old one comes back if it fails.

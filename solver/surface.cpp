@@ -3,6 +3,7 @@
 #include "surface.h"
 #include "fault.h"
 #include "flow.h"
+#include "i18n.h"
 #include "source_kernel.h"
 
 #include <cmath>
@@ -11,7 +12,7 @@
 int surface_flow(surface_values &out) {
     if (!flow_solved())
         return set_fault(flow_err_unsolved, 0, nullptr, 0,
-                         "o escoamento na superfície foi pedido antes da solução");
+                         _("o escoamento na superfície foi pedido antes da solução"));
     const int n = flow_node_count();
     const auto un = static_cast<size_t>(n);
     surface_values s;

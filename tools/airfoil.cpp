@@ -4,6 +4,7 @@
 #include "cli.h"
 #include "solver/file.h"
 #include "solver/flow.h"
+#include "solver/i18n.h"
 #include "solver/syserr.h"
 
 #include <algorithm>
@@ -111,9 +112,9 @@ int lednicer_loop(const std::vector<data_line> &data, airfoil_file &airfoil, out
     const size_t given = data.size() - 1;
     if (upper + lower != given)
         return outline_fail(fault, airfoil_err_format, counts.line,
-                            "a linha de contagens do formato Lednicer anuncia " +
-                                std::to_string(upper) + " + " + std::to_string(lower) +
-                                " pontos, mas o arquivo traz " + std::to_string(given));
+                            text_format(_("a linha de contagens do formato Lednicer anuncia %zu + "
+                                          "%zu pontos, mas o arquivo traz %zu"),
+                                        upper, lower, given));
     std::vector<contour_node> up, low;
     for (size_t i = 1; i <= upper; i++) up.push_back({data[i].a, data[i].b, data[i].line});
     for (size_t i = upper + 1; i <= given; i++) low.push_back({data[i].a, data[i].b, data[i].line});
@@ -138,17 +139,19 @@ int parse_naca4(const char *text, naca4_section &section, std::string &message) 
     if (std::strlen(text) != 4 || !std::all_of(text, text + 4, [](char c) {
             return std::isdigit(static_cast<unsigned char>(c)) != 0;
         })) {
-        message = "a série NACA de 4 dígitos pede quatro algarismos, como 2412: " + quoted(text);
+        message = text_format(_("a série NACA de 4 dígitos pede quatro algarismos, como 2412: %s"),
+                              quoted(text).c_str());
         return naca_err_digits;
     }
     const naca4_section s{text[0] - '0', text[1] - '0', (text[2] - '0') * 10 + (text[3] - '0')};
     if (s.camber > 0 && s.position == 0) {
-        message = std::string("NACA ") + text +
-                  ": a curvatura máxima pede a sua posição (o segundo dígito não pode ser 0)";
+        message = text_format(
+            _("NACA %s: a curvatura máxima pede a sua posição (o segundo dígito não pode ser 0)"),
+            text);
         return naca_err_digits;
     }
     if (s.thickness == 0) {
-        message = std::string("NACA ") + text + ": espessura zero (os dois últimos dígitos)";
+        message = text_format(_("NACA %s: espessura zero (os dois últimos dígitos)"), text);
         return naca_err_digits;
     }
     section = s;
@@ -217,31 +220,35 @@ int read_airfoil_from(FILE *file, airfoil_file &airfoil, outline_fault &fault) {
             }
         }
         if (fields.size() != 2)
-            return outline_fail(fault, airfoil_err_format, line,
-                                "esperados 2 números (x y); a linha tem " +
-                                    std::to_string(fields.size()) +
-                                    (fields.size() == 1 ? " campo" : " campos"));
+            return outline_fail(
+                fault, airfoil_err_format, line,
+                text_format(P_("esperados 2 números (x y); a linha tem %zu campo",
+                               "esperados 2 números (x y); a linha tem %zu campos", fields.size()),
+                            fields.size()));
         for (const std::string &f : fields) {
             double v = 0.0;
             if (!decimal_number(f, v))
                 return outline_fail(fault, airfoil_err_format, line,
-                                    "número ilegível: " + quoted(f));
+                                    text_format(_("número ilegível: %s"), quoted(f).c_str()));
         }
         // Stop at the first point too many, so that no file, however long, is held whole.
         const size_t counts_line = !data.empty() && looks_like_counts(data.front()) ? 1 : 0;
         if (data.size() >= static_cast<size_t>(max_airfoil_points) + counts_line)
             return outline_fail(fault, airfoil_err_format, line,
-                                "pontos demais: mais de " + std::to_string(max_airfoil_points) +
-                                    "; um contorno tem no máximo " +
-                                    std::to_string(max_contour_nodes) + " nós");
+                                text_format(_("pontos demais: mais de %d; um contorno tem no "
+                                              "máximo %d nós"),
+                                            max_airfoil_points, max_contour_nodes));
         data.push_back({a, b, line});
         last_line = line;
     }
     if (status == airfoil_err_format)
         return outline_fail(fault, status, line + 1,
-                            "linha com mais de " + std::to_string(max_line_bytes) + " bytes");
-    if (status == airfoil_err_open)
-        return outline_fail(fault, status, 0, "erro de leitura: " + system_reason(errno));
+                            text_format(_("linha com mais de %zu bytes"), max_line_bytes));
+    if (status == airfoil_err_open) {
+        const int err = errno;
+        return outline_fail(fault, status, 0,
+                            text_format(_("erro de leitura: %s"), system_reason(err).c_str()));
+    }
 
     if (!data.empty() && looks_like_counts(data.front())) {
         airfoil.format = airfoil_format::lednicer;
@@ -250,10 +257,12 @@ int read_airfoil_from(FILE *file, airfoil_file &airfoil, outline_fault &fault) {
         for (const data_line &d : data) airfoil.points.push_back({d.a, d.b, d.line});
     }
     if (airfoil.points.size() < 3)
-        return outline_fail(fault, airfoil_err_format, last_line,
-                            "o arquivo tem " + std::to_string(airfoil.points.size()) +
-                                (airfoil.points.size() == 1 ? " ponto" : " pontos") +
-                                " (pares x y); são precisos ao menos 3");
+        return outline_fail(
+            fault, airfoil_err_format, last_line,
+            text_format(P_("o arquivo tem %zu ponto (pares x y); são precisos ao menos 3",
+                           "o arquivo tem %zu pontos (pares x y); são precisos ao menos 3",
+                           airfoil.points.size()),
+                        airfoil.points.size()));
 
     const auto [lo, hi] =
         std::minmax_element(airfoil.points.begin(), airfoil.points.end(),
@@ -261,7 +270,7 @@ int read_airfoil_from(FILE *file, airfoil_file &airfoil, outline_fault &fault) {
     airfoil.chord = hi->x - lo->x;
     if (!(airfoil.chord > 0.0) || !std::isfinite(airfoil.chord))
         return outline_fail(fault, airfoil_err_format, last_line,
-                            "os pontos não se estendem ao longo de x: não há corda");
+                            _("os pontos não se estendem ao longo de x: não há corda"));
     return airfoil_ok;
 }
 
@@ -269,16 +278,21 @@ int read_airfoil_from(FILE *file, airfoil_file &airfoil, outline_fault &fault) {
 
 int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault) {
     file_ptr file(std::fopen(path, "r"));
-    if (!file)
-        return outline_fail(fault, airfoil_err_open, 0,
-                            "não foi possível abrir o arquivo: " + system_reason(errno));
+    if (!file) {
+        const int err = errno;
+        return outline_fail(
+            fault, airfoil_err_open, 0,
+            text_format(_("não foi possível abrir o arquivo: %s"), system_reason(err).c_str()));
+    }
     return read_airfoil_from(file.get(), airfoil, fault);
 }
 
 int read_airfoil_text(std::string_view bytes, airfoil_file &airfoil, outline_fault &fault) {
     file_ptr file = memory_file(bytes);
-    if (!file)
+    if (!file) {
+        const int err = errno;
         return outline_fail(fault, airfoil_err_open, 0,
-                            "erro de leitura: " + system_reason(errno));
+                            text_format(_("erro de leitura: %s"), system_reason(err).c_str()));
+    }
     return read_airfoil_from(file.get(), airfoil, fault);
 }

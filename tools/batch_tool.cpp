@@ -8,6 +8,7 @@
 #include "plot/screen.h"
 #include "plot/tracer.h"
 #include "solver/flow.h"
+#include "solver/i18n.h"
 #include "solver/quote.h"
 #include "solver/surface.h"
 #include "tools/body.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,28 +29,31 @@
 
 namespace {
 
+// TRANSLATORS: the usage lines and what the program does, 79 columns at most; the
+// options' names, the device names and "calverin-contour import" stay as they are.
 const char usage_text[] =
-    "uso: calverin-batch CONTORNO [--vx V] [--strengths] [--velocity X,Y]...\n"
-    "                    [--device ps|pdf|screen|png|svg [-o ARQUIVO]\n"
-    "                    [--segments ARQUIVO|-]] [--surface[=ARQUIVO|-]]\n"
-    "                    [--cp ps|pdf|png|svg [-o ARQUIVO]]\n"
-    "                    [--lift [--alpha GRAUS] [--te LINHA]] [--polar DE:ATÉ:PASSO]\n"
-    "\n"
-    "Carrega um contorno (matriz de duas colunas no formato de texto do Meschach,\n"
-    "nós em sentido horário) e resolve o escoamento potencial em torno dele: com\n"
-    "fontes, sem sustentação (o modelo de sempre), ou com --lift, com vórtices e a\n"
-    "condição de Kutta, a qualquer ângulo de ataque.\n"
-    "CONTORNO \"-\" é a entrada padrão. Um arquivo de coordenadas de perfil (Selig ou\n"
-    "Lednicer) é importado como faz \"calverin-contour import\": corda 100, centrado\n"
-    "na origem, sentido horário.\n"
-    "\n"
-    "Sem opções, imprime o número de nós e um resumo do contorno. Um CSV ou um\n"
-    "desenho que vai para a saída padrão fica sozinho nela.\n";
+    N_("uso: calverin-batch CONTORNO [--vx V] [--strengths] [--velocity X,Y]...\n"
+       "                    [--device ps|pdf|screen|png|svg [-o ARQUIVO]\n"
+       "                    [--segments ARQUIVO|-]] [--surface[=ARQUIVO|-]]\n"
+       "                    [--cp ps|pdf|png|svg [-o ARQUIVO]]\n"
+       "                    [--lift [--alpha GRAUS] [--te LINHA]] [--polar DE:ATÉ:PASSO]\n"
+       "\n"
+       "Carrega um contorno (matriz de duas colunas no formato de texto do Meschach,\n"
+       "nós em sentido horário) e resolve o escoamento potencial em torno dele: com\n"
+       "fontes, sem sustentação (o modelo de sempre), ou com --lift, com vórtices e a\n"
+       "condição de Kutta, a qualquer ângulo de ataque.\n"
+       "CONTORNO \"-\" é a entrada padrão. Um arquivo de coordenadas de perfil (Selig ou\n"
+       "Lednicer) é importado como faz \"calverin-contour import\": corda 100, centrado\n"
+       "na origem, sentido horário.\n"
+       "\n"
+       "Sem opções, imprime o número de nós e um resumo do contorno. Um CSV ou um\n"
+       "desenho que vai para a saída padrão fica sozinho nela.\n");
 
+// TRANSLATORS: 79 columns at most.
 const char tail_text[] =
-    "Código de saída: 0 feito; 1 o contorno não pode ser lido ou usado; 2 argumentos\n"
-    "inválidos; 3 o desenho ou o CSV de --surface, --segments ou --polar não pode ser\n"
-    "feito ou gravado; 4 a escrita na saída padrão falhou.\n";
+    N_("Código de saída: 0 feito; 1 o contorno não pode ser lido ou usado; 2 argumentos\n"
+       "inválidos; 3 o desenho ou o CSV de --surface, --segments ou --polar não pode ser\n"
+       "feito ou gravado; 4 a escrita na saída padrão falhou.\n");
 
 const cli_tool tool = {"calverin-batch", usage_text, tail_text, 1};
 
@@ -65,8 +70,8 @@ struct batch_options {
     int device = -1; // none: no picture
     const char *output = nullptr;
     const char *segments = nullptr;
-    const char *surface = nullptr; // "-": standard output
-    int cp_device = -1;            // none: no Cp picture
+    const char *surface = nullptr;   // "-": standard output
+    int cp_device = -1;              // none: no Cp picture
     const char *to_stdout = nullptr; // the option whose output goes to standard output
     lift_options lift;               // the lifting model (lift_tool.h)
     const char *polar = nullptr;     // where --polar writes: --output, or "-"
@@ -78,10 +83,12 @@ std::string shown(const char *word) {
 }
 
 int take_vx(batch_options &opt, const char *v) {
-    if (!decimal_number(v, opt.vx)) return cli_usage_error(tool, "--vx: número inválido: " + shown(v));
+    if (!decimal_number(v, opt.vx))
+        return cli_usage_error(tool, text_format(_("--vx: número inválido: %s"), shown(v).c_str()));
     if (opt.vx == 0.0)
-        return cli_usage_error(tool,
-                               "--vx: " + shown(v) + ": a velocidade ao longe não tem direção");
+        return cli_usage_error(
+            tool,
+            text_format(_("--vx: %s: a velocidade ao longe não tem direção"), shown(v).c_str()));
     return cli_go_on;
 }
 
@@ -95,85 +102,97 @@ int take_velocity(batch_options &opt, const char *v) {
     point p{};
     if (!comma || !decimal_number(std::string_view(v, static_cast<size_t>(comma - v)), p.x) ||
         !decimal_number(comma + 1, p.y))
-        return cli_usage_error(tool, "--velocity: ponto inválido: " + shown(v));
+        return cli_usage_error(tool,
+                               text_format(_("--velocity: ponto inválido: %s"), shown(v).c_str()));
     opt.probes.push_back(p);
     return cli_go_on;
 }
 
 int take_device(batch_options &opt, const char *v) {
     const device_record *device = device_named(v);
-    if (!device) return cli_usage_error(tool, "--device: dispositivo desconhecido: " + shown(v));
+    if (!device)
+        return cli_usage_error(
+            tool, text_format(_("--device: dispositivo desconhecido: %s"), shown(v).c_str()));
     opt.device = device->code;
     return cli_go_on;
 }
 
-// A file option's value: a name, never empty.
-int take_file(const char *&slot, const char *v, const char *option, const char *wants) {
+// The messages of a file option given no name, as its row says them too.
+constexpr char output_missing[] = N_("--output precisa de um arquivo");
+constexpr char segments_missing[] = N_("--segments precisa de um arquivo ou -");
+constexpr char surface_missing[] = N_("--surface precisa de um arquivo ou -");
+
+// A file option's value: a name, never empty; missing is the message of an empty one.
+int take_file(const char *&slot, const char *v, const char *missing) {
     if (!v) v = "-";
-    if (!*v) return cli_usage_error(tool, std::string(option) + " precisa de " + wants);
+    if (!*v) return cli_usage_error(tool, _(missing));
     slot = v;
     return cli_go_on;
 }
 
 int take_output(batch_options &opt, const char *v) {
-    return take_file(opt.output, v, "--output", "um arquivo");
+    return take_file(opt.output, v, output_missing);
 }
 
 int take_segments(batch_options &opt, const char *v) {
-    return take_file(opt.segments, v, "--segments", "um arquivo ou -");
+    return take_file(opt.segments, v, segments_missing);
 }
 
 int take_surface(batch_options &opt, const char *v) {
-    return take_file(opt.surface, v, "--surface", "um arquivo ou -");
+    return take_file(opt.surface, v, surface_missing);
 }
 
 int take_cp(batch_options &opt, const char *v) {
     // The Cp picture goes to a file only.
     const device_record *device = device_named(v);
     if (!device || device->window)
-        return cli_usage_error(tool,
-                               "--cp: dispositivo desconhecido: " + shown(v) + " (ps, pdf, png ou svg)");
+        return cli_usage_error(
+            tool, text_format(_("--cp: dispositivo desconhecido: %s (ps, pdf, png ou svg)"),
+                              shown(v).c_str()));
     opt.cp_device = device->code;
     return cli_go_on;
 }
 
 // Every option of calverin-batch, in the order of its help.
+// TRANSLATORS: the help of each option is one paragraph, wrapped by the program; the
+// value's name (ARQ) is the one of the option's line, translated with it.
 const cli_option<batch_options> options_table[] = {
-    {{"vx", 0, cli_arg::required, "V", "um valor", false,
-      "componente x da velocidade ao longe, um número decimal (padrão 1.0; Vy = 0)"},
+    {{"vx", 0, cli_arg::required, "V", N_("--vx precisa de um valor"), false,
+      N_("componente x da velocidade ao longe, um número decimal (padrão 1.0; Vy = 0)")},
      take_vx},
     {{"strengths", 0, cli_arg::none, nullptr, nullptr, false,
-      "imprime a intensidade de cada fonte, uma por linha"},
+      N_("imprime a intensidade de cada fonte, uma por linha")},
      take_strengths},
-    {{"velocity", 0, cli_arg::required, "X,Y", "X,Y", true,
-      "imprime a velocidade \"u v\" no ponto (X, Y); pode repetir"},
+    {{"velocity", 0, cli_arg::required, "X,Y", N_("--velocity precisa de X,Y"), true,
+      N_("imprime a velocidade \"u v\" no ponto (X, Y); pode repetir")},
      take_velocity},
-    {{"device", 0, cli_arg::required, "D", "ps, pdf, screen, png ou svg", false,
-      "desenha o corpo e as linhas de corrente: ps (dislin.psc), pdf (dislin.pdf), png "
-      "(dislin.png, o desenho da tela), svg (dislin.svg, a página PostScript) ou screen (a "
-      "janela; espera o botão direito do mouse); imprime o nome do arquivo gravado"},
+    {{"device", 0, cli_arg::required, "D", N_("--device precisa de ps, pdf, screen, png ou svg"),
+      false,
+      N_("desenha o corpo e as linhas de corrente: ps (dislin.psc), pdf (dislin.pdf), png "
+         "(dislin.png, o desenho da tela), svg (dislin.svg, a página PostScript) ou screen (a "
+         "janela; espera o botão direito do mouse); imprime o nome do arquivo gravado")},
      take_device},
-    {{"output", 'o', cli_arg::required, "ARQ", "um arquivo", false,
-      "grava o desenho (de --device ou de --cp) em ARQ em vez de dislin.* no diretório "
-      "atual, ou a polar de --polar quando não há desenho; um arquivo que existe só é "
-      "substituído pelo desenho completo"},
+    {{"output", 'o', cli_arg::required, N_("ARQ"), output_missing, false,
+      N_("grava o desenho (de --device ou de --cp) em ARQ em vez de dislin.* no diretório "
+         "atual, ou a polar de --polar quando não há desenho; um arquivo que existe só é "
+         "substituído pelo desenho completo")},
      take_output},
-    {{"segments", 0, cli_arg::required, "ARQ", "um arquivo ou -", false,
-      "grava cada segmento desenhado em ARQ (\"-\": a saída padrão) como CSV: "
-      "streamline,x0,y0,x1,y1"},
+    {{"segments", 0, cli_arg::required, N_("ARQ"), segments_missing, false,
+      N_("grava cada segmento desenhado em ARQ (\"-\": a saída padrão) como CSV: "
+         "streamline,x0,y0,x1,y1")},
      take_segments},
-    {{"surface", 0, cli_arg::optional, "ARQ", "um arquivo ou -", false,
-      "grava o escoamento no ponto de controle de cada painel como CSV, "
-      "panel,x,y,nx,ny,length,strength,vt,cp (vt: velocidade ao longo do painel; cp = 1 - "
-      "vt^2), em ARQ ou, sem ARQ ou com \"-\", na saída padrão; em stderr, a soma das "
-      "intensidades e a maior velocidade normal. ARQ vem depois de = ou é a palavra "
-      "seguinte, se ela não começa com - (o próprio - vale) e sobra outra para o contorno. "
-      "Com --lift, o escoamento em cada nó: node,row,x,y,s,xc,g,cp"},
+    {{"surface", 0, cli_arg::optional, N_("ARQ"), surface_missing, false,
+      N_("grava o escoamento no ponto de controle de cada painel como CSV, "
+         "panel,x,y,nx,ny,length,strength,vt,cp (vt: velocidade ao longo do painel; cp = 1 - "
+         "vt^2), em ARQ ou, sem ARQ ou com \"-\", na saída padrão; em stderr, a soma das "
+         "intensidades e a maior velocidade normal. ARQ vem depois de = ou é a palavra "
+         "seguinte, se ela não começa com - (o próprio - vale) e sobra outra para o contorno. "
+         "Com --lift, o escoamento em cada nó: node,row,x,y,s,xc,g,cp")},
      take_surface},
-    {{"cp", 0, cli_arg::required, "D", "ps, pdf, png ou svg", false,
-      "desenha o Cp ao longo do corpo contra x (Cp negativo para cima; superfície superior "
-      "em linha cheia, inferior tracejada) em ps, pdf, png ou svg, com os nomes de arquivo "
-      "de --device"},
+    {{"cp", 0, cli_arg::required, "D", N_("--cp precisa de ps, pdf, png ou svg"), false,
+      N_("desenha o Cp ao longo do corpo contra x (Cp negativo para cima; superfície superior "
+         "em linha cheia, inferior tracejada) em ps, pdf, png ou svg, com os nomes de arquivo "
+         "de --device")},
      take_cp},
     {lift_spec_lift,
      [](batch_options &o, const char *v) { return lift_take_lift(tool, o.lift, v); }},
@@ -182,33 +201,37 @@ const cli_option<batch_options> options_table[] = {
     {lift_spec_te, [](batch_options &o, const char *v) { return lift_take_te(tool, o.lift, v); }},
     {lift_spec_polar,
      [](batch_options &o, const char *v) { return lift_take_polar(tool, o.lift, v); }},
-    {{"help", 'h', cli_arg::none, nullptr, nullptr, true, "mostra este texto"}, nullptr},
-    {{"version", 'V', cli_arg::none, nullptr, nullptr, true, "mostra a versão"}, nullptr},
+    {{"help", 'h', cli_arg::none, nullptr, nullptr, true, N_("mostra este texto")}, nullptr},
+    {{"version", 'V', cli_arg::none, nullptr, nullptr, true, N_("mostra a versão")}, nullptr},
 };
 
 // The rules between options, once all are read. Returns cli_go_on, else exit_usage with
 // the message printed.
 int check_options(batch_options &opt, const std::vector<const char *> &operands) {
-    if (operands.empty()) return cli_usage_error(tool, "falta o arquivo de contorno");
-    if (operands.size() > 1) return cli_usage_error(tool, "mais de um contorno: " + shown(operands[1]));
+    if (operands.empty()) return cli_usage_error(tool, _("falta o arquivo de contorno"));
+    if (operands.size() > 1)
+        return cli_usage_error(
+            tool, text_format(_("mais de um contorno: %s"), shown(operands[1]).c_str()));
     opt.contour = operands[0];
-    opt.name = std::strcmp(opt.contour, stdin_operand) == 0 ? stdin_name : opt.contour;
+    opt.name = std::strcmp(opt.contour, stdin_operand) == 0 ? _(stdin_name) : opt.contour;
     if (opt.device < 0 && opt.cp_device < 0 && opt.output && !opt.lift.polar)
-        return cli_usage_error(tool, "--output precisa de --device, --cp ou --polar");
-    if (opt.device < 0 && opt.segments) return cli_usage_error(tool, "--segments precisa de --device");
+        return cli_usage_error(tool, _("--output precisa de --device, --cp ou --polar"));
+    if (opt.device < 0 && opt.segments)
+        return cli_usage_error(tool, _("--segments precisa de --device"));
     if (opt.device >= 0 && opt.cp_device >= 0 && opt.output)
-        return cli_usage_error(tool, "--output vale para um só desenho: --device ou --cp");
+        return cli_usage_error(tool, _("--output vale para um só desenho: --device ou --cp"));
     if (opt.surface && opt.segments && std::strcmp(opt.surface, "-") == 0 &&
         std::strcmp(opt.segments, "-") == 0)
-        return cli_usage_error(tool, "--surface e --segments não podem ir ambos para a saída padrão");
+        return cli_usage_error(tool,
+                               _("--surface e --segments não podem ir ambos para a saída padrão"));
     if (opt.device == device_screen && opt.output)
-        return cli_usage_error(tool, "--output não vale para --device screen");
+        return cli_usage_error(tool, _("--output não vale para --device screen"));
 
     // Under another name or through a link, one file counts as one too.
     std::vector<cli_output> outputs;
-    for (const cli_output o : {cli_output{"--output", opt.output},
-                               cli_output{"--segments", opt.segments},
-                               cli_output{"--surface", opt.surface}})
+    for (const cli_output o :
+         {cli_output{"--output", opt.output}, cli_output{"--segments", opt.segments},
+          cli_output{"--surface", opt.surface}})
         if (o.name) outputs.push_back(o);
     // The polar takes --output when no picture does, else standard output.
     const bool polar_to_stdout =
@@ -221,7 +244,9 @@ int check_options(batch_options &opt, const std::vector<const char *> &operands)
                                          to_stdout(opt.segments), polar_to_stdout});
         status != cli_go_on)
         return status;
-    if (int status = cli_check_outputs(tool, outputs, opt.contour, "arquivo de contorno");
+    // TRANSLATORS: the option, then the file name it was given.
+    if (int status = cli_check_outputs(tool, outputs, opt.contour,
+                                       _("%s: %s é o próprio arquivo de contorno"));
         status != cli_go_on)
         return status;
 
@@ -229,10 +254,10 @@ int check_options(batch_options &opt, const std::vector<const char *> &operands)
     for (const cli_output &o : outputs)
         if (cli_is_stdout(o.name)) opt.to_stdout = o.option;
     if (opt.to_stdout && (opt.strengths || !opt.probes.empty()))
-        return cli_usage_error(tool, std::string(opt.to_stdout) +
-                                         " escreve na saída padrão, que fica só para ele: não "
-                                         "vale com " +
-                                         (opt.strengths ? "--strengths" : "--velocity"));
+        return cli_usage_error(
+            tool,
+            text_format(_("%s escreve na saída padrão, que fica só para ele: não vale com %s"),
+                        opt.to_stdout, opt.strengths ? "--strengths" : "--velocity"));
     return cli_go_on;
 }
 
@@ -271,13 +296,21 @@ void print_summary(const batch_options &opt) {
     const int n = flow_node_count();
     const extent e = body_extent();
     const double area = flow_signed_area();
-    char area_text[64] = "área incalculável, sentido desconhecido";
-    if (std::isfinite(area))
-        std::snprintf(area_text, sizeof area_text, "área %g, sentido %s", std::fabs(area),
-                      area > 0 ? "anti-horário" : "horário");
+    const std::string name = shown(opt.name);
+    // TRANSLATORS: the contour's name, its node count, its extent in x and y.
+    const std::string line =
+        !std::isfinite(area)
+            ? text_format(_("%s: %d nós, x de %g a %g, y de %g a %g, área incalculável, sentido "
+                            "desconhecido"),
+                          name.c_str(), n, e.xmin, e.xmax, e.ymin, e.ymax)
+        : area > 0 ? text_format(_("%s: %d nós, x de %g a %g, y de %g a %g, área %g, sentido "
+                                   "anti-horário"),
+                                 name.c_str(), n, e.xmin, e.xmax, e.ymin, e.ymax, std::fabs(area))
+                   : text_format(_("%s: %d nós, x de %g a %g, y de %g a %g, área %g, sentido "
+                                   "horário"),
+                                 name.c_str(), n, e.xmin, e.xmax, e.ymin, e.ymax, std::fabs(area));
     std::printf("%d\n", n);
-    std::printf("%s: %d nós, x de %g a %g, y de %g a %g, %s\n", shown(opt.name).c_str(), n,
-                e.xmin, e.xmax, e.ymin, e.ymax, area_text);
+    std::printf("%s\n", line.c_str());
 }
 
 // A body that spans less than this share of the window's width and of its height is lost
@@ -289,30 +322,35 @@ constexpr double small_body_share = 0.1;
 void warn_picture(const batch_options &opt) {
     const std::string name = shown(opt.name);
     if (opt.vx < 0)
-        std::fprintf(stderr,
-                     "calverin-batch: %s: aviso: Vx < 0: o escoamento corre para a esquerda e "
-                     "as linhas de corrente partem da borda esquerda; nenhuma atravessa o "
-                     "desenho\n",
-                     name.c_str());
+        std::fprintf(stderr, "calverin-batch: %s\n",
+                     text_format(_("%s: aviso: Vx < 0: o escoamento corre para a esquerda e as "
+                                   "linhas de corrente partem da borda esquerda; nenhuma "
+                                   "atravessa o desenho"),
+                                 name.c_str())
+                         .c_str());
     const device_record *device = device_of(opt.device);
     if (!device) return;
     const plot_window window = window_for_scale(device->scale);
     const double w = window.x_to, h = window.y_to;
     const extent e = body_extent(opt.lift.lift ? opt.lift.alpha : 0);
     if (e.xmin < -w || e.xmax > w || e.ymin < -h || e.ymax > h)
-        std::fprintf(stderr,
-                     "calverin-batch: %s: aviso: o corpo (x de %g a %g, y de %g a %g) não cabe "
-                     "inteiro na janela do gráfico de --device %s (x de %g a %g, y de %g a %g)\n",
-                     name.c_str(), e.xmin, e.xmax, e.ymin, e.ymax, device->name, -w, w, -h, h);
+        std::fprintf(stderr, "calverin-batch: %s\n",
+                     text_format(_("%s: aviso: o corpo (x de %g a %g, y de %g a %g) não cabe "
+                                   "inteiro na janela do gráfico de --device %s (x de %g a %g, y "
+                                   "de %g a %g)"),
+                                 name.c_str(), e.xmin, e.xmax, e.ymin, e.ymax, device->name, -w, w,
+                                 -h, h)
+                         .c_str());
     const double wide = (e.xmax - e.xmin) / (2 * w), high = (e.ymax - e.ymin) / (2 * h);
     if (wide < small_body_share && high < small_body_share)
-        std::fprintf(stderr,
-                     "calverin-batch: %s: aviso: o corpo (x de %g a %g, y de %g a %g) ocupa só "
-                     "%.2g %% da largura e %.2g %% da altura da janela do gráfico de --device %s "
-                     "(x de %g a %g, y de %g a %g): aumente-o, por exemplo com --chord de "
-                     "calverin-contour\n",
-                     name.c_str(), e.xmin, e.xmax, e.ymin, e.ymax, 100 * wide, 100 * high,
-                     device->name, -w, w, -h, h);
+        std::fprintf(stderr, "calverin-batch: %s\n",
+                     text_format(_("%s: aviso: o corpo (x de %g a %g, y de %g a %g) ocupa só "
+                                   "%.2g %% da largura e %.2g %% da altura da janela do gráfico "
+                                   "de --device %s (x de %g a %g, y de %g a %g): aumente-o, por "
+                                   "exemplo com --chord de calverin-contour"),
+                                 name.c_str(), e.xmin, e.xmax, e.ymin, e.ymax, 100 * wide,
+                                 100 * high, device->name, -w, w, -h, h)
+                         .c_str());
 }
 
 // Writes text to path ("-": standard output), a file only once whole (an earlier file of
@@ -368,10 +406,12 @@ int write_surface(const batch_options &opt) {
     }
     if (const int status = write_csv(opt.surface, text); status != exit_ok) return status;
     const double share = s.strength_abs_sum > 0 ? 100 * s.strength_sum / s.strength_abs_sum : 0;
-    std::fprintf(stderr,
-                 "calverin-batch: %s: %d painéis, soma das intensidades %.3g (%.3g %% da soma "
-                 "dos |Q|), maior velocidade normal %.3g\n",
-                 shown(opt.name).c_str(), flow_node_count(), s.strength_sum, share, s.residual);
+    std::fprintf(stderr, "calverin-batch: %s\n",
+                 text_format(_("%s: %d painéis, soma das intensidades %.3g (%.3g %% da soma dos "
+                               "|Q|), maior velocidade normal %.3g"),
+                             shown(opt.name).c_str(), flow_node_count(), s.strength_sum, share,
+                             s.residual)
+                     .c_str());
     return exit_ok;
 }
 
@@ -385,7 +425,10 @@ void erase_progress() {
 }
 
 void show_progress(int done, int all) {
-    progress_width = std::fprintf(stderr, "\rlinhas de corrente: %d de %d", done, all) - 1;
+    const std::string line = text_format(_("linhas de corrente: %d de %d"), done, all);
+    std::fprintf(stderr, "\r%s", line.c_str());
+    progress_width = 0; // the terminal's columns: the UTF-8 characters of the line
+    for (const unsigned char c : line) progress_width += (c & 0xC0) != 0x80;
     if (done == all) erase_progress();
 }
 
@@ -413,11 +456,14 @@ int plot(const batch_options &opt, int argc, char **argv) {
     if (opt.device == device_screen && !QApplication::instance()) {
         // The screen device needs a QApplication, which Qt cannot make without a display.
         if (!screen_named()) {
-            std::fprintf(stderr, "calverin-batch: não há tela para a janela do gráfico "
-                                 "(DISPLAY não definido)\n");
+            std::fprintf(stderr, "calverin-batch: %s\n",
+                         _("não há tela para a janela do gráfico (DISPLAY não definido)"));
             return exit_output;
         }
         app = std::make_unique<QApplication>(argc, argv);
+        // QApplication sets every category from the environment: the numbers of the
+        // messages keep the full stop.
+        std::setlocale(LC_NUMERIC, "C");
     }
     warn_picture(opt);
     if (::isatty(STDERR_FILENO)) set_trace_progress(show_progress);
@@ -436,10 +482,11 @@ int plot(const batch_options &opt, int argc, char **argv) {
     if (!opt.output && !run.output.empty() &&
         one_file(file_key_of(opt.segments, STDOUT_FILENO),
                  file_key_of(run.output.c_str(), STDOUT_FILENO))) {
-        std::fprintf(stderr,
-                     "calverin-batch: --segments: %s é o desenho que acabou de ser gravado; o "
-                     "CSV não foi gravado\n",
-                     shown(opt.segments).c_str());
+        std::fprintf(stderr, "calverin-batch: %s\n",
+                     text_format(_("--segments: %s é o desenho que acabou de ser gravado; o CSV "
+                                   "não foi gravado"),
+                                 shown(opt.segments).c_str())
+                         .c_str());
         return exit_usage;
     }
     return write_segments(opt.segments, run.segments);
@@ -509,10 +556,11 @@ int run(const batch_options &opt, int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    i18n_init();
     batch_options opt;
     std::vector<const char *> operands;
-    if (int status = cli_parse(tool, std::span<const cli_option<batch_options>>(options_table), argc,
-                                   argv, opt, operands);
+    if (int status = cli_parse(tool, std::span<const cli_option<batch_options>>(options_table),
+                               argc, argv, opt, operands);
         status != cli_go_on)
         return status;
     if (int status = check_options(opt, operands); status != cli_go_on) return status;
@@ -522,7 +570,7 @@ int main(int argc, char **argv) {
     if (std::strcmp(opt.contour, stdin_operand) == 0) {
         std::string input;
         if (int status = cli_read_stdin(tool, input); status != exit_ok) return status;
-        loaded = load_body_text(stdin_name, input, report);
+        loaded = load_body_text(_(stdin_name), input, report);
     } else {
         loaded = load_body(opt.contour, report);
     }
@@ -531,7 +579,9 @@ int main(int argc, char **argv) {
     if (loaded != flow_ok) return exit_input;
     if (!report.note.empty()) std::fprintf(stderr, "calverin-batch: %s\n", report.note.c_str());
     for (const std::string &warning : flow_contour_warnings())
-        std::fprintf(stderr, "calverin-batch: %s: aviso: %s\n", shown(opt.name).c_str(),
-                     warning.c_str());
+        std::fprintf(
+            stderr, "calverin-batch: %s\n",
+            // TRANSLATORS: the contour's name, then what is odd about it.
+            text_format(_("%s: aviso: %s"), shown(opt.name).c_str(), warning.c_str()).c_str());
     return run(opt, argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "outline.h"
 #include "solver/file.h"
 #include "solver/flow.h"
+#include "solver/i18n.h"
 #include "solver/quote.h"
 
 #include <cstdio>
@@ -54,25 +55,30 @@ int import_body(const char *name, int read, const airfoil_file &airfoil, outline
     if (read != airfoil_ok) {
         report.errors = {flow_fault_text(contour),
                          place(shown, fault.line) +
-                             "nem é um arquivo de coordenadas de perfil (Selig ou Lednicer): " +
-                             fault.message};
+                             text_format(_("nem é um arquivo de coordenadas de perfil (Selig ou "
+                                           "Lednicer): %s"),
+                                         fault.message.c_str())};
         return contour.status;
     }
-    const std::string form = airfoil.format == airfoil_format::selig ? "Selig" : "Lednicer";
-    const std::string as = "lido como arquivo de coordenadas de perfil (formato " + form + "): ";
+    const char *form = airfoil.format == airfoil_format::selig ? "Selig" : "Lednicer";
+    // TRANSLATORS: the format (Selig or Lednicer), then why the points make no contour.
+    const char *as = _("lido como arquivo de coordenadas de perfil (formato %s): %s");
     std::vector<contour_node> nodes = airfoil.points;
     if (finish_outline(nodes, {import_chord / airfoil.chord, true}, fault) != outline_ok) {
-        report.errors = {place(shown, fault.line) + as + fault.message};
+        report.errors = {place(shown, fault.line) + text_format(as, form, fault.message.c_str())};
         return flow_err_contour;
     }
     if (const int status = load_contour_text(name, contour_text(nodes, {})); status != flow_ok) {
-        report.errors = {shown + ": " + as + flow_last_fault().message};
+        report.errors = {shown + ": " + text_format(as, form, flow_last_fault().message.c_str())};
         return status;
     }
-    report.note = shown + ": arquivo de coordenadas de perfil no formato " + form + " (" +
-                  std::to_string(airfoil.points.size()) +
-                  " pontos), importado como faz calverin-contour import: " +
-                  placement_note(import_chord, nodes.size());
+    // TRANSLATORS: the file, its format (Selig or Lednicer), its point count, then the
+    // chord and the node count of the contour made of it.
+    report.note =
+        text_format(_("%s: arquivo de coordenadas de perfil no formato %s (%zu pontos), "
+                      "importado como faz calverin-contour import: corda %g, %zu nós, "
+                      "sentido horário, centrado na origem"),
+                    shown.c_str(), form, airfoil.points.size(), import_chord, nodes.size());
     return flow_ok;
 }
 
@@ -117,8 +123,5 @@ int load_body_text(const char *name, std::string_view bytes, body_report &report
 }
 
 std::string placement_note(double chord, size_t nodes) {
-    char text[160];
-    std::snprintf(text, sizeof text, "corda %g, %zu nós, sentido horário, centrado na origem",
-                  chord, nodes);
-    return text;
+    return text_format(_("corda %g, %zu nós, sentido horário, centrado na origem"), chord, nodes);
 }

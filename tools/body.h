@@ -40,5 +40,5 @@ int load_body(const char *path, body_report &report);
 int load_body_text(const char *name, std::string_view bytes, body_report &report);
 
 // placement_note: how a finished outline lies, for the comments of a contour file:
-// "corda C, N nós, sentido horário, centrado na origem".
+// "corda C, N nós, sentido horário, centrado na origem" (in the user's language).
 std::string placement_note(double chord, size_t nodes);

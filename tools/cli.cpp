@@ -109,21 +109,23 @@ std::string option_names(const cli_spec &s) {
     std::string names = "  ";
     names += s.short_name ? std::string("-") + s.short_name + ", " : std::string("    ");
     names += std::string("--") + s.name;
-    if (s.value_name)
-        names += s.arg == cli_arg::optional ? std::string("[=") + s.value_name + "]"
-                                            : std::string("=") + s.value_name;
+    if (s.value_name) {
+        const char *value = _(s.value_name);
+        names +=
+            s.arg == cli_arg::optional ? std::string("[=") + value + "]" : std::string("=") + value;
+    }
     return names;
 }
 
 // The message of getopt's code '?' or ':' for the word that failed.
 std::string getopt_error(const cli_reader &r, int code, const char *word) {
     const size_t row = row_of(r.specs, optopt);
-    if (code == ':' && row < r.specs.size())
-        return std::string("--") + r.specs[row]->name + " precisa de " + r.specs[row]->wants;
+    if (code == ':' && row < r.specs.size()) return _(r.specs[row]->missing);
     if (optopt != 0) {
         if (row < r.specs.size()) // a long option given "=value" that takes none
-            return std::string("--") + r.specs[row]->name + " não leva valor";
-        return "opção desconhecida: " + quote_name(std::string("-") + static_cast<char>(optopt));
+            return text_format(_("--%s não leva valor"), r.specs[row]->name);
+        return text_format(_("opção desconhecida: %s"),
+                           quote_name(std::string("-") + static_cast<char>(optopt)).c_str());
     }
     // An unknown long option, or an abbreviation of more than one.
     std::string name = word ? word : "";
@@ -132,18 +134,24 @@ std::string getopt_error(const cli_reader &r, int code, const char *word) {
     for (const cli_spec *s : r.specs)
         if (name.size() > 2 && std::strncmp(s->name, name.c_str() + 2, name.size() - 2) == 0)
             matches.push_back(std::string("--") + s->name);
-    if (matches.size() < 2) return "opção desconhecida: " + quote_name(name);
-    std::string list;
-    for (size_t i = 0; i < matches.size(); i++)
-        list += (i == 0 ? "" : i + 1 == matches.size() ? " ou " : ", ") + matches[i];
-    return "opção ambígua: " + quote_name(name) + " pode ser " + list;
+    if (matches.size() < 2)
+        return text_format(_("opção desconhecida: %s"), quote_name(name).c_str());
+    std::string list = matches[0];
+    for (size_t i = 1; i < matches.size(); i++)
+        list = i + 1 == matches.size()
+                   // TRANSLATORS: the last two of a list of options: "--strengths ou --surface".
+                   ? text_format(_("%s ou %s"), list.c_str(), matches[i].c_str())
+                   // TRANSLATORS: the list of options so far, a comma, the next one.
+                   : text_format(_("%s, %s"), list.c_str(), matches[i].c_str());
+    // TRANSLATORS: the option as given, then the list of the options it may stand for.
+    return text_format(_("opção ambígua: %s pode ser %s"), quote_name(name).c_str(), list.c_str());
 }
 
 } // namespace
 
 int cli_usage_error(const cli_tool &tool, const std::string &what) {
     std::fprintf(stderr, "%s: %s\n", tool.name, what.c_str());
-    std::fprintf(stderr, "Tente '%s --help'.\n", tool.name);
+    std::fprintf(stderr, "%s\n", text_format(_("Tente '%s --help'."), tool.name).c_str());
     return exit_usage;
 }
 
@@ -152,19 +160,21 @@ int cli_stdout_status(const cli_tool &tool, int status) {
     // flush then has nothing left to write.
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
     const int err = errno ? errno : EIO;
-    std::fprintf(stderr, "%s: a escrita na saída padrão falhou: %s\n", tool.name,
-                 system_reason(err).c_str());
+    std::fprintf(
+        stderr, "%s: %s\n", tool.name,
+        text_format(_("a escrita na saída padrão falhou: %s"), system_reason(err).c_str()).c_str());
     return exit_stdout;
 }
 
 std::string cli_help_text(const cli_tool &tool, std::span<const cli_spec *const> specs) {
-    std::string out = tool.usage;
-    out += "\nOpções (o valor vem depois de = ou na palavra seguinte; um nome longo pode ser\n"
-           "abreviado enquanto não for ambíguo):\n";
-    for (const cli_spec *s : specs) add_entry(out, option_names(*s), s->help);
+    std::string out = _(tool.usage);
+    out += "\n";
+    out += _("Opções (o valor vem depois de = ou na palavra seguinte; um nome longo pode ser\n"
+             "abreviado enquanto não for ambíguo):\n");
+    for (const cli_spec *s : specs) add_entry(out, option_names(*s), _(s->help));
     add_entry(out, "      --",
-              "fim das opções: o que vem depois são operandos, mesmo que comecem com -");
-    return out + "\n" + tool.tail;
+              _("fim das opções: o que vem depois são operandos, mesmo que comecem com -"));
+    return out + "\n" + _(tool.tail);
 }
 
 void cli_begin(cli_reader &reader, const cli_tool &tool, std::vector<const cli_spec *> specs,
@@ -192,8 +202,7 @@ bool cli_next(cli_reader &r, cli_step &step) {
             break;
         }
         if (code == 1) { // an operand, or the word after an option whose value is optional
-            if (!r.deferred.empty() && r.deferred.back().second == nullptr &&
-                r.open_deferred) {
+            if (!r.deferred.empty() && r.deferred.back().second == nullptr && r.open_deferred) {
                 r.deferred.back().second = optarg;
                 r.open_deferred = false;
                 continue;
@@ -211,8 +220,8 @@ bool cli_next(cli_reader &r, cli_step &step) {
         const size_t row = row_of(r.specs, code);
         const cli_spec &spec = *r.specs[row];
         if (r.seen[row]++ > 0 && !spec.repeats) {
-            step.status = cli_usage_error(*r.tool, std::string("a opção --") + spec.name +
-                                                       " só vale uma vez");
+            step.status =
+                cli_usage_error(*r.tool, text_format(_("a opção --%s só vale uma vez"), spec.name));
             return true;
         }
         if (std::strcmp(spec.name, "help") == 0) {
@@ -310,15 +319,17 @@ int cli_read_stdin(const cli_tool &tool, std::string &bytes) {
         if (got == 0) return exit_ok;
         if (got < 0) {
             if (errno == EINTR) continue;
-            std::fprintf(stderr, "%s: %s: erro de leitura: %s\n", tool.name, stdin_name,
-                         system_reason(errno).c_str());
+            const int err = errno;
+            std::fprintf(stderr, "%s: %s: %s\n", tool.name, _(stdin_name),
+                         text_format(_("erro de leitura: %s"), system_reason(err).c_str()).c_str());
             return exit_input;
         }
         if (bytes.size() + static_cast<size_t>(got) > max_input_bytes) {
-            std::fprintf(stderr,
-                         "%s: %s: mais de %zu MiB, o máximo que se lê da entrada padrão; "
-                         "dê o nome do arquivo\n",
-                         tool.name, stdin_name, max_input_bytes >> 20);
+            std::fprintf(stderr, "%s: %s: %s\n", tool.name, _(stdin_name),
+                         text_format(_("mais de %zu MiB, o máximo que se lê da entrada padrão; "
+                                       "dê o nome do arquivo"),
+                                     max_input_bytes >> 20)
+                             .c_str());
             return exit_input;
         }
         bytes.append(buf, static_cast<size_t>(got));
@@ -367,24 +378,23 @@ bool cli_is_stdout(const char *name) {
            one_file(file_key_of(name, STDOUT_FILENO), file_key_of("-", STDOUT_FILENO));
 }
 
-int cli_check_outputs(const cli_tool &tool, std::span<const cli_output> outputs,
-                      const char *input, const char *input_role) {
+int cli_check_outputs(const cli_tool &tool, std::span<const cli_output> outputs, const char *input,
+                      const char *same_as_input) {
     const file_key in = file_key_of(input, STDIN_FILENO);
     std::vector<file_key> keys;
     for (const cli_output &o : outputs) keys.push_back(file_key_of(o.name, STDOUT_FILENO));
     for (size_t i = 0; i < outputs.size(); i++) {
         // "-" writes to standard output, which is never the input being read.
         if (in.exists && std::strcmp(outputs[i].name, "-") != 0 && one_file(keys[i], in))
-            return cli_usage_error(tool, std::string(outputs[i].option) + ": " +
-                                             quote_name(outputs[i].name) + " é o próprio " +
-                                             input_role);
+            return cli_usage_error(tool, text_format(same_as_input, outputs[i].option,
+                                                     quote_name(outputs[i].name).c_str()));
         for (size_t j = 0; j < i; j++)
             if (one_file(keys[i], keys[j]))
                 return cli_usage_error(
-                    tool, std::string(outputs[i].option) + ": " + quote_name(outputs[i].name) +
-                              " é o mesmo arquivo que " + outputs[j].option + " " +
-                              quote_name(outputs[j].name) +
-                              "; cada saída precisa de um arquivo seu");
+                    tool, text_format(_("%s: %s é o mesmo arquivo que %s %s; cada saída precisa "
+                                        "de um arquivo seu"),
+                                      outputs[i].option, quote_name(outputs[i].name).c_str(),
+                                      outputs[j].option, quote_name(outputs[j].name).c_str()));
     }
     return cli_go_on;
 }

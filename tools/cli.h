@@ -5,10 +5,14 @@
 // long and short name, argument, help text and the function that takes the option.
 // cli_parse reads argv with getopt_long from that table and cli_help_text prints it, so
 // an option is one row and its take function. getopt's own messages are off (opterr 0):
-// every error is the tools' own, in Portuguese, as "PROGRAM: what" and a pointer to
-// --help. Words are read in order (getopt's "-" mode): operands may stand anywhere among
-// the options, "--" ends the options, and a value comes after "=" or as the next word.
+// every error is the tools' own, in Portuguese (or the user's language, solver/i18n.h),
+// as "PROGRAM: what" and a pointer to --help. The texts of the tables (usage, help,
+// messages) are marked with N_ and translated where they are shown. Words are read in order
+// (getopt's "-" mode): operands may stand anywhere among the options, "--" ends the options, and a
+// value comes after "=" or as the next word.
 #pragma once
+
+#include "solver/i18n.h"
 
 #include <cstddef>
 #include <span>
@@ -28,9 +32,10 @@ constexpr int exit_stdout = 4; // standard output cannot be written
 // What a parsing step returns to go on; anything else is the status to end with.
 constexpr int cli_go_on = -1;
 
-// The operand that stands for standard input, and its name in messages and titles.
+// The operand that stands for standard input, and its name in messages and titles
+// (translated where it is shown: _(stdin_name)).
 constexpr char stdin_operand[] = "-";
-constexpr char stdin_name[] = "entrada padrão";
+constexpr char stdin_name[] = N_("entrada padrão");
 
 // The most bytes read from standard input: far more than any contour or airfoil file.
 constexpr size_t max_input_bytes = size_t{16} << 20;
@@ -43,7 +48,7 @@ struct cli_spec {
     char short_name;        // 0 for none
     cli_arg arg;            // an optional value comes after "=" (see cli_tool::operands)
     const char *value_name; // the value in the help ("V", "ARQ"); nullptr without one
-    const char *wants;      // what a missing value is said to be ("um valor", "X,Y")
+    const char *missing;    // the message of a missing value ("--vx precisa de um valor")
     bool repeats;           // may be given more than once; else a second one is refused
     const char *help;       // one paragraph, wrapped by cli_help_text
 };
@@ -69,7 +74,7 @@ struct cli_tool {
     size_t operands;
 };
 
-// cli_usage_error: prints "PROGRAM: what" and "Tente 'PROGRAM --help'." on stderr.
+// cli_usage_error: prints "PROGRAM: what" and "Tente 'PROGRAM --help'." (translated) on stderr.
 // Returns exit_usage.
 int cli_usage_error(const cli_tool &tool, const std::string &what);
 
@@ -194,10 +199,11 @@ struct cli_output {
 
 // cli_check_outputs: refuses two outputs that lead to one file (one_file), and an output
 // other than "-" that leads to the input file where it exists (input, "-" for what
-// standard input reads; input_role as the message calls it: "arquivo de contorno").
+// standard input reads; same_as_input is that message, a format of the option and the
+// name given: "%s: %s é o próprio arquivo de contorno", already translated).
 // Returns cli_go_on, or exit_usage with the message printed.
-int cli_check_outputs(const cli_tool &tool, std::span<const cli_output> outputs,
-                      const char *input, const char *input_role);
+int cli_check_outputs(const cli_tool &tool, std::span<const cli_output> outputs, const char *input,
+                      const char *same_as_input);
 
 // cli_is_stdout: whether the output name ("-" or a name that leads to what standard output
 // is, such as /dev/stdout) writes to standard output.

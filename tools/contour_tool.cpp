@@ -9,6 +9,7 @@
 #include "plot/outfile.h"
 #include "plot/plot.h"
 #include "solver/flow.h"
+#include "solver/i18n.h"
 #include "solver/quote.h"
 
 #include <cmath>
@@ -26,32 +27,35 @@ constexpr int ellipse_default_nodes = 48;
 constexpr int naca_min_nodes = 4;
 constexpr int ellipse_min_nodes = 3;
 
+// TRANSLATORS: the usage lines and what the program does, 79 columns at most; the
+// commands (naca, import, ellipse, circle) and the options stay as they are.
 const char usage_text[] =
-    "uso: calverin-contour naca DDDD [--nodes N] [--chord C] [--selig] [-o ARQUIVO]\n"
-    "     calverin-contour import PERFIL.dat [--chord C] [-o ARQUIVO]\n"
-    "     calverin-contour ellipse A B [--nodes N] [-o ARQUIVO]\n"
-    "     calverin-contour circle R [--nodes N] [-o ARQUIVO]\n"
-    "\n"
-    "Escreve um contorno para o calverin: uma matriz de duas colunas (x, y) no formato\n"
-    "de texto do Meschach, nós em sentido horário, sem repetir o primeiro nó no fim,\n"
-    "centrado na origem, que é o centro da janela do gráfico (x de -150 a 150, y de -90\n"
-    "a 90). O contorno é conferido pelo leitor do calverin antes de ser gravado.\n"
-    "\n"
-    "Comandos:\n"
-    "  naca DDDD       perfil NACA de 4 dígitos (simétrico ou arqueado), com os nós em\n"
-    "                  espaçamento cosseno ao longo da corda e bordo de fuga fechado\n"
-    "  import ARQ.dat  coordenadas de um perfil nos formatos Selig ou Lednicer do banco\n"
-    "                  de perfis da UIUC, reconhecidos pelo próprio arquivo; aceita\n"
-    "                  comentários (#), linhas em branco e os dois sentidos; \"-\" é a\n"
-    "                  entrada padrão\n"
-    "  ellipse A B     elipse de semieixos A (em x) e B (em y)\n"
-    "  circle R        círculo de raio R\n";
+    N_("uso: calverin-contour naca DDDD [--nodes N] [--chord C] [--selig] [-o ARQUIVO]\n"
+       "     calverin-contour import PERFIL.dat [--chord C] [-o ARQUIVO]\n"
+       "     calverin-contour ellipse A B [--nodes N] [-o ARQUIVO]\n"
+       "     calverin-contour circle R [--nodes N] [-o ARQUIVO]\n"
+       "\n"
+       "Escreve um contorno para o calverin: uma matriz de duas colunas (x, y) no formato\n"
+       "de texto do Meschach, nós em sentido horário, sem repetir o primeiro nó no fim,\n"
+       "centrado na origem, que é o centro da janela do gráfico (x de -150 a 150, y de -90\n"
+       "a 90). O contorno é conferido pelo leitor do calverin antes de ser gravado.\n"
+       "\n"
+       "Comandos:\n"
+       "  naca DDDD       perfil NACA de 4 dígitos (simétrico ou arqueado), com os nós em\n"
+       "                  espaçamento cosseno ao longo da corda e bordo de fuga fechado\n"
+       "  import ARQ.dat  coordenadas de um perfil nos formatos Selig ou Lednicer do banco\n"
+       "                  de perfis da UIUC, reconhecidos pelo próprio arquivo; aceita\n"
+       "                  comentários (#), linhas em branco e os dois sentidos; \"-\" é a\n"
+       "                  entrada padrão\n"
+       "  ellipse A B     elipse de semieixos A (em x) e B (em y)\n"
+       "  circle R        círculo de raio R\n");
 
+// TRANSLATORS: 79 columns at most.
 const char tail_text[] =
-    "Código de saída: 0 feito; 1 a entrada não dá um contorno utilizável (a mensagem\n"
-    "diz o arquivo e a linha); 2 argumentos inválidos; 3 o arquivo de --output não\n"
-    "pode ser criado ou gravado; 4 a escrita na saída padrão falhou. Em caso de erro\n"
-    "nada é gravado.\n";
+    N_("Código de saída: 0 feito; 1 a entrada não dá um contorno utilizável (a mensagem\n"
+       "diz o arquivo e a linha); 2 argumentos inválidos; 3 o arquivo de --output não\n"
+       "pode ser criado ou gravado; 4 a escrita na saída padrão falhou. Em caso de erro\n"
+       "nada é gravado.\n");
 
 const cli_tool tool = {"calverin-contour", usage_text, tail_text, 0};
 
@@ -86,33 +90,37 @@ int take_selig(contour_options &opt, const char *) {
     return cli_go_on;
 }
 
+constexpr char output_missing[] = N_("--output precisa de um valor");
+
 int take_output(contour_options &opt, const char *v) {
-    if (!*v) return cli_usage_error(tool, "--output precisa de um valor");
+    if (!*v) return cli_usage_error(tool, _(output_missing));
     opt.output = v;
     return cli_go_on;
 }
 
 // Every option of calverin-contour, in the order of its help.
+// TRANSLATORS: the help of each option is one paragraph, wrapped by the program; the
+// value's name (ARQ) is the one of the option's line, translated with it.
 const cli_option<contour_options> options_table[] = {
-    {{"nodes", 0, cli_arg::required, "N", "um valor", false,
-      "número de nós: par, de 4 a 1000, padrão 80 (naca); de 3 a 1000, padrão 48 "
-      "(ellipse, circle)"},
+    {{"nodes", 0, cli_arg::required, "N", N_("--nodes precisa de um valor"), false,
+      N_("número de nós: par, de 4 a 1000, padrão 80 (naca); de 3 a 1000, padrão 48 "
+         "(ellipse, circle)")},
      take_nodes},
-    {{"chord", 0, cli_arg::required, "C", "um valor", false,
-      "corda em unidades do plano, um número decimal, padrão 100 (naca, import); num "
-      "arquivo importado, a extensão dos pontos em x passa a medir C"},
+    {{"chord", 0, cli_arg::required, "C", N_("--chord precisa de um valor"), false,
+      N_("corda em unidades do plano, um número decimal, padrão 100 (naca, import); num "
+         "arquivo importado, a extensão dos pontos em x passa a medir C")},
      take_chord},
     {{"selig", 0, cli_arg::none, nullptr, nullptr, false,
-      "naca: escreve, em vez de um contorno, as coordenadas do perfil no formato Selig, "
-      "com corda 1, do bordo de fuga pelo extradorso ao bordo de ataque e de volta pelo "
-      "intradorso: um arquivo que import e calverin-batch leem"},
+      N_("naca: escreve, em vez de um contorno, as coordenadas do perfil no formato Selig, "
+         "com corda 1, do bordo de fuga pelo extradorso ao bordo de ataque e de volta pelo "
+         "intradorso: um arquivo que import e calverin-batch leem")},
      take_selig},
-    {{"output", 'o', cli_arg::required, "ARQ", "um valor", false,
-      "grava o contorno em ARQ em vez de na saída padrão; um arquivo que existe só é "
-      "substituído pelo contorno completo"},
+    {{"output", 'o', cli_arg::required, N_("ARQ"), output_missing, false,
+      N_("grava o contorno em ARQ em vez de na saída padrão; um arquivo que existe só é "
+         "substituído pelo contorno completo")},
      take_output},
-    {{"help", 'h', cli_arg::none, nullptr, nullptr, true, "mostra este texto"}, nullptr},
-    {{"version", 'V', cli_arg::none, nullptr, nullptr, true, "mostra a versão"}, nullptr},
+    {{"help", 'h', cli_arg::none, nullptr, nullptr, true, N_("mostra este texto")}, nullptr},
+    {{"version", 'V', cli_arg::none, nullptr, nullptr, true, N_("mostra a versão")}, nullptr},
 };
 
 // A whole argument as a finite decimal number greater than zero, or false.
@@ -123,7 +131,8 @@ bool parse_positive(const std::string &text, double &out) {
 // The rules between the command, its operands and the options. Returns cli_go_on, else
 // exit_usage with the message printed.
 int check_options(contour_options &opt, const std::vector<const char *> &words) {
-    if (words.empty()) return cli_usage_error(tool, "falta o comando: naca, import, ellipse ou circle");
+    if (words.empty())
+        return cli_usage_error(tool, _("falta o comando: naca, import, ellipse ou circle"));
     opt.command = words[0];
     opt.operands.assign(words.begin() + 1, words.end());
 
@@ -133,54 +142,66 @@ int check_options(contour_options &opt, const std::vector<const char *> &words) 
         size_t count;
     };
     static const command_form forms[] = {{"naca", "DDDD", 1},
-                                         {"import", "ARQUIVO.dat", 1},
+                                         {"import", N_("ARQUIVO.dat"), 1},
                                          {"ellipse", "A B", 2},
                                          {"circle", "R", 1}};
     const command_form *form = nullptr;
     for (const command_form &f : forms)
         if (opt.command == f.name) form = &f;
-    if (!form) return cli_usage_error(tool, "comando desconhecido: " + shown(opt.command));
-    if (opt.operands.size() != form->count)
-        return cli_usage_error(tool, opt.command + " pede " + form->operands +
-                                         (opt.operands.size() > form->count
-                                              ? "; sobra: " + shown(opt.operands.back())
-                                              : ""));
+    if (!form)
+        return cli_usage_error(
+            tool, text_format(_("comando desconhecido: %s"), shown(opt.command).c_str()));
+    // TRANSLATORS: the command, then its operands as the usage line names them ("naca pede
+    // DDDD"); the last one adds the word that is left over.
+    if (opt.operands.size() < form->count)
+        return cli_usage_error(
+            tool, text_format(_("%s pede %s"), opt.command.c_str(), _(form->operands)));
+    if (opt.operands.size() > form->count)
+        return cli_usage_error(tool,
+                               text_format(_("%s pede %s; sobra: %s"), opt.command.c_str(),
+                                           _(form->operands), shown(opt.operands.back()).c_str()));
 
     if (opt.selig && opt.command != "naca")
-        return cli_usage_error(tool, "--selig vale só para naca");
+        return cli_usage_error(tool, _("--selig vale só para naca"));
     if (opt.selig && opt.chord_text)
-        return cli_usage_error(tool, "--chord não vale com --selig: as coordenadas Selig têm corda 1");
+        return cli_usage_error(tool,
+                               _("--chord não vale com --selig: as coordenadas Selig têm corda 1"));
     const bool generated_size = opt.command == "ellipse" || opt.command == "circle";
     if (opt.chord_text) {
         if (generated_size)
-            return cli_usage_error(tool, "--chord não vale para " + opt.command +
-                                             ": os semieixos já estão em unidades do plano");
+            return cli_usage_error(
+                tool, text_format(_("--chord não vale para %s: os semieixos já estão em unidades "
+                                    "do plano"),
+                                  opt.command.c_str()));
         if (!parse_positive(opt.chord_text, opt.chord))
-            return cli_usage_error(tool, "--chord: corda inválida (um número maior que 0): " +
-                                             shown(opt.chord_text));
+            return cli_usage_error(
+                tool, text_format(_("--chord: corda inválida (um número maior que 0): %s"),
+                                  shown(opt.chord_text).c_str()));
     }
     if (opt.command == "import") {
         if (opt.nodes_text)
             return cli_usage_error(
-                tool, "--nodes não vale para import: o contorno usa os pontos do arquivo");
+                tool, _("--nodes não vale para import: o contorno usa os pontos do arquivo"));
         // Under another name or through a link it is the same file too: the contour would
         // replace the coordinates it was made from.
         const cli_output output[] = {{"--output", opt.output}};
         if (opt.output)
+            // TRANSLATORS: the option, then the file name it was given.
             return cli_check_outputs(tool, output, opt.operands[0].c_str(),
-                                     "arquivo de coordenadas importado");
+                                     _("%s: %s é o próprio arquivo de coordenadas importado"));
         return cli_go_on;
     }
     const int min = generated_size ? ellipse_min_nodes : naca_min_nodes;
     opt.nodes = generated_size ? ellipse_default_nodes : naca_default_nodes;
     long nodes = opt.nodes;
-    if (opt.nodes_text &&
-        (!whole_number(opt.nodes_text, min, max_contour_nodes, nodes) ||
-         (!generated_size && nodes % 2 != 0)))
-        return cli_usage_error(tool, "--nodes: " + shown(opt.nodes_text) + ": " +
-                                         (generated_size
-                                              ? "de 3 a 1000 nós"
-                                              : "um número par de 4 a 1000 (metade em cada face)"));
+    if (opt.nodes_text && (!whole_number(opt.nodes_text, min, max_contour_nodes, nodes) ||
+                           (!generated_size && nodes % 2 != 0)))
+        return cli_usage_error(
+            tool,
+            text_format(generated_size
+                            ? _("--nodes: %s: de 3 a 1000 nós")
+                            : _("--nodes: %s: um número par de 4 a 1000 (metade em cada face)"),
+                        shown(opt.nodes_text).c_str()));
     opt.nodes = static_cast<int>(nodes);
     return cli_go_on;
 }
@@ -214,8 +235,10 @@ int report(const std::string &where, const outline_fault &fault) {
 // contour this tool writes always loads. Returns exit_ok or exit_input with the reason.
 int checked(const std::string &where, const std::string &text) {
     if (check_contour_text(where.c_str(), text) == flow_ok) return exit_ok;
-    std::fprintf(stderr, "%s: %s: o contorno feito não carregaria: %s\n", tool.name,
-                 where.c_str(), flow_last_fault().message.c_str());
+    std::fprintf(
+        stderr, "%s: %s: %s\n", tool.name, where.c_str(),
+        text_format(_("o contorno feito não carregaria: %s"), flow_last_fault().message.c_str())
+            .c_str());
     return exit_input;
 }
 
@@ -245,11 +268,14 @@ int make_naca(const contour_options &opt, std::string &text) {
         return cli_usage_error(tool, message);
     std::vector<contour_node> nodes = naca4_outline(section, opt.nodes);
     const std::string where = "naca " + digits;
-    const std::string made_with = "calverin-contour naca " + digits + " --nodes " +
-                                  std::to_string(opt.nodes);
+    const std::string made_with =
+        "calverin-contour naca " + digits + " --nodes " + std::to_string(opt.nodes);
     outline_fault fault;
     if (opt.selig) {
-        text = selig_text("NACA " + digits + " (feito com: " + made_with + " --selig)", nodes);
+        // TRANSLATORS: the name line of a Selig file: the digits, then the command that made it.
+        text = selig_text(
+            text_format(_("NACA %s (feito com: %s --selig)"), digits.c_str(), made_with.c_str()),
+            nodes);
         // What it writes must import as the section.
         airfoil_file airfoil;
         if (read_airfoil_text(text, airfoil, fault) != airfoil_ok) return report(where, fault);
@@ -260,26 +286,32 @@ int make_naca(const contour_options &opt, std::string &text) {
     }
     if (finish_outline(nodes, {opt.chord, true}, fault) != outline_ok) return report(where, fault);
 
-    char what[160];
-    if (section.camber == 0)
-        std::snprintf(what, sizeof what, "NACA %s: perfil simétrico, espessura %d%% da corda",
-                      digits.c_str(), section.thickness);
-    else
-        std::snprintf(what, sizeof what,
-                      "NACA %s: curvatura máxima %d%% da corda a %d0%% dela, espessura %d%%",
-                      digits.c_str(), section.camber, section.position, section.thickness);
-    text = contour_text(nodes, {std::string(what) + "; bordo de fuga fechado",
-                                placement_note(opt.chord, nodes.size()) +
-                                    ", nós em espaçamento cosseno",
-                                "feito com: " + made_with + " --chord " +
-                                    (opt.chord_text ? opt.chord_text : "100")});
+    // The comments of the file, in the user's language like every text of the tool.
+    const std::string what =
+        section.camber == 0
+            ? text_format(_("NACA %s: perfil simétrico, espessura %d%% da corda; bordo de fuga "
+                            "fechado"),
+                          digits.c_str(), section.thickness)
+            // TRANSLATORS: "%d0%%" is the position of the camber in tenths of the chord
+            // written as per cent: 4 gives "40%".
+            : text_format(_("NACA %s: curvatura máxima %d%% da corda a %d0%% dela, espessura "
+                            "%d%%; bordo de fuga fechado"),
+                          digits.c_str(), section.camber, section.position, section.thickness);
+    const std::string command = made_with + " --chord " + (opt.chord_text ? opt.chord_text : "100");
+    text = contour_text(
+        nodes, {what,
+                text_format(_("corda %g, %zu nós, sentido horário, centrado na origem, nós em "
+                              "espaçamento cosseno"),
+                            opt.chord, nodes.size()),
+                // TRANSLATORS: the command line that made the file.
+                text_format(_("feito com: %s"), command.c_str())});
     return checked(where, text);
 }
 
 int make_import(const contour_options &opt, std::string &text) {
     const std::string &operand = opt.operands[0];
     const bool from_stdin = operand == stdin_operand;
-    const std::string where = from_stdin ? stdin_name : shown(operand);
+    const std::string where = from_stdin ? _(stdin_name) : shown(operand);
     airfoil_file airfoil;
     outline_fault fault;
     if (from_stdin) {
@@ -295,13 +327,16 @@ int make_import(const contour_options &opt, std::string &text) {
         return report(where, fault);
 
     const char *form = airfoil.format == airfoil_format::selig ? "Selig" : "Lednicer";
-    const std::string name = airfoil.name.empty() ? "perfil sem nome" : airfoil.name;
-    const std::string source = from_stdin ? stdin_name : operand;
-    text = contour_text(nodes, {name + ": importado de " + source + " (formato " + form + ", " +
-                                    std::to_string(points) + " pontos)",
+    const std::string name = airfoil.name.empty() ? _("perfil sem nome") : airfoil.name;
+    const std::string source = from_stdin ? _(stdin_name) : operand;
+    const std::string command = "calverin-contour import " + operand + " --chord " +
+                                (opt.chord_text ? opt.chord_text : "100");
+    // TRANSLATORS: the airfoil's name, the file it came from, its format (Selig or
+    // Lednicer) and its point count (3 or more).
+    text = contour_text(nodes, {text_format(_("%s: importado de %s (formato %s, %zu pontos)"),
+                                            name.c_str(), source.c_str(), form, points),
                                 placement_note(opt.chord, nodes.size()),
-                                "feito com: calverin-contour import " + operand + " --chord " +
-                                    (opt.chord_text ? opt.chord_text : "100")});
+                                text_format(_("feito com: %s"), command.c_str())});
     return checked(where, text);
 }
 
@@ -314,31 +349,31 @@ int make_ellipse(const contour_options &opt, std::string &text) {
                              : !parse_positive(b_text, b) ? &b_text
                                                           : nullptr;
     if (bad)
-        return cli_usage_error(tool, opt.command + ": " + (circle ? "raio" : "semieixo") +
-                                         " inválido (um número maior que 0): " + shown(*bad));
+        return cli_usage_error(
+            tool, text_format(circle ? _("%s: raio inválido (um número maior que 0): %s")
+                                     : _("%s: semieixo inválido (um número maior que 0): %s"),
+                              opt.command.c_str(), shown(*bad).c_str()));
     std::vector<contour_node> nodes = ellipse_outline(a, b, opt.nodes);
     const std::string where = opt.command + " " + a_text + (circle ? "" : " " + b_text);
     outline_fault fault;
     if (finish_outline(nodes, {1.0, false}, fault) != outline_ok) return report(where, fault);
 
-    char what[200];
-    if (circle)
-        std::snprintf(what, sizeof what,
-                      "círculo de raio %s, %zu nós, sentido horário, centrado na origem",
-                      a_text.c_str(), nodes.size());
-    else
-        std::snprintf(what, sizeof what,
-                      "elipse de semieixos %s (x) e %s (y), %zu nós, sentido horário, centrada na "
-                      "origem",
-                      a_text.c_str(), b_text.c_str(), nodes.size());
-    text = contour_text(nodes, {what, "feito com: calverin-contour " + where + " --nodes " +
-                                          std::to_string(opt.nodes)});
+    const std::string what =
+        circle ? text_format(_("círculo de raio %s, %zu nós, sentido horário, centrado na origem"),
+                             a_text.c_str(), nodes.size())
+               : text_format(_("elipse de semieixos %s (x) e %s (y), %zu nós, sentido horário, "
+                               "centrada na origem"),
+                             a_text.c_str(), b_text.c_str(), nodes.size());
+    const std::string command =
+        "calverin-contour " + where + " --nodes " + std::to_string(opt.nodes);
+    text = contour_text(nodes, {what, text_format(_("feito com: %s"), command.c_str())});
     return checked(where, text);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    i18n_init();
     contour_options opt;
     std::vector<const char *> words;
     if (int status = cli_parse(tool, std::span<const cli_option<contour_options>>(options_table),

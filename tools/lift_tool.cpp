@@ -64,8 +64,8 @@ const cli_spec lift_spec_alpha = {
     "alpha",
     0,
     cli_arg::required,
-    "GRAUS",
-    N_("um ângulo em graus"),
+    N_("GRAUS"),
+    N_("--alpha precisa de um ângulo em graus"),
     false,
     N_("ângulo de ataque em graus, 0 se não for dado; o eixo x do contorno é a direção da "
        "corda. Diferente de 0, só vale com --lift")};
@@ -73,8 +73,8 @@ const cli_spec lift_spec_te = {
     "te",
     0,
     cli_arg::required,
-    "LINHA",
-    N_("uma linha do contorno"),
+    N_("LINHA"),
+    N_("--te precisa de uma linha do contorno"),
     false,
     N_("a linha do contorno (de 0, na ordem do arquivo) que é o bordo de fuga, em vez do canto "
        "mais agudo do contorno; só vale com --lift")};
@@ -82,8 +82,8 @@ const cli_spec lift_spec_polar = {
     "polar",
     0,
     cli_arg::required,
-    "DE:ATÉ:PASSO",
     N_("DE:ATÉ:PASSO"),
+    N_("--polar precisa de DE:ATÉ:PASSO"),
     false,
     N_("a polar de DE a ATÉ graus de PASSO em PASSO (implica --lift), como CSV "
        "alpha,cl,cm,cd_p,cl_kj,gamma,cp_min,x_cp_min na saída padrão, ou no arquivo de --output "

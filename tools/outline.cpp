@@ -2,6 +2,7 @@
 // Every check runs on the rounded nodes, the very values the loader will read back.
 #include "outline.h"
 #include "solver/flow.h"
+#include "solver/i18n.h"
 #include "solver/polygon.h"
 
 #include <algorithm>
@@ -31,12 +32,6 @@ void drop_duplicates(std::vector<contour_node> &nodes) {
     nodes = std::move(kept);
 }
 
-// "linha 12" for a node read from a file, "nó 12" (its row in the contour) otherwise.
-std::string place_of(const std::vector<contour_node> &nodes, size_t i) {
-    if (nodes[i].line > 0) return "linha " + std::to_string(nodes[i].line);
-    return "nó " + std::to_string(i);
-}
-
 // The ends of the segment from node i to the next one, in file order: their lines for
 // nodes read from a file, their rows otherwise.
 std::pair<int, int> segment_ends(const std::vector<contour_node> &nodes, size_t i) {
@@ -49,35 +44,39 @@ std::pair<int, int> segment_ends(const std::vector<contour_node> &nodes, size_t 
     return {std::min(a, b), std::max(a, b)};
 }
 
-// "o segmento entre as linhas 12 e 13" for nodes read from a file, "o segmento entre os
-// nós 3 e 4" otherwise.
-std::string segment_of(const std::vector<contour_node> &nodes, size_t i) {
-    const auto [a, b] = segment_ends(nodes, i);
-    return std::string("o segmento entre ") + (nodes[i].line > 0 ? "as linhas " : "os nós ") +
-           std::to_string(a) + " e " + std::to_string(b);
-}
-
-// A fault between segments i and j: the message names first the one that comes first in
-// the file, and the line is where the other one starts.
+// A fault between segments i and j, format_lines (for nodes read from a file: the
+// segments by their lines) or format_nodes (by their nodes), of the two ends of each: the
+// message names first the segment that comes first in the file, and the line is where
+// the other one starts.
 int fail_pair(outline_fault &fault, const std::vector<contour_node> &nodes, size_t i, size_t j,
-              const std::string &before, const std::string &between, const std::string &after) {
+              const char *format_lines, const char *format_nodes) {
     if (segment_ends(nodes, j) < segment_ends(nodes, i)) std::swap(i, j);
     const int line = nodes[i].line > 0 ? segment_ends(nodes, j).first : 0;
+    const auto [a, b] = segment_ends(nodes, i);
+    const auto [c, d] = segment_ends(nodes, j);
     return outline_fail(fault, outline_err_shape, line,
-                        before + segment_of(nodes, i) + between + segment_of(nodes, j) + after);
+                        text_format(nodes[i].line > 0 ? format_lines : format_nodes, a, b, c, d));
 }
 
-int check_count(const std::vector<contour_node> &nodes, const char *when, outline_fault &fault) {
+// The count of distinct nodes; rounded: counted once the coordinates are rounded.
+int check_count(const std::vector<contour_node> &nodes, bool rounded, outline_fault &fault) {
     const size_t n = nodes.size();
     if (n < static_cast<size_t>(min_nodes))
-        return outline_fail(fault, outline_err_count, n > 0 ? nodes.back().line : 0,
-                            std::string(when) + "o contorno tem " + std::to_string(n) +
-                                (n == 1 ? " ponto distinto" : " pontos distintos") +
-                                "; são precisos ao menos 3");
+        return outline_fail(
+            fault, outline_err_count, n > 0 ? nodes.back().line : 0,
+            text_format(rounded
+                            ? P_("arredondadas as coordenadas a 9 algarismos, o contorno tem "
+                                 "%zu ponto distinto; são precisos ao menos 3",
+                                 "arredondadas as coordenadas a 9 algarismos, o contorno tem "
+                                 "%zu pontos distintos; são precisos ao menos 3",
+                                 n)
+                            : P_("o contorno tem %zu ponto distinto; são precisos ao menos 3",
+                                 "o contorno tem %zu pontos distintos; são precisos ao menos 3", n),
+                        n));
     if (n > static_cast<size_t>(max_contour_nodes))
-        return outline_fail(fault, outline_err_count, nodes[max_contour_nodes].line,
-                            "o contorno tem " + std::to_string(n) + " nós; o máximo é " +
-                                std::to_string(max_contour_nodes));
+        return outline_fail(
+            fault, outline_err_count, nodes[max_contour_nodes].line,
+            text_format(_("o contorno tem %zu nós; o máximo é %d"), n, max_contour_nodes));
     return outline_ok;
 }
 
@@ -131,12 +130,22 @@ int check_panels(const std::vector<contour_node> &nodes, outline_fault &fault) {
         const contour_node &a = nodes[i], &b = nodes[next(i)];
         const double dx = b.x - a.x, dy = b.y - a.y;
         const double len = std::sqrt(dx * dx + dy * dy);
-        if (len == 0.0 || !std::isfinite(len))
+        if (len == 0.0 || !std::isfinite(len)) {
+            const bool lines = nodes[i].line > 0;
+            const char *format =
+                len == 0.0
+                    ? (lines ? _("o segmento entre as linhas %d e %d é curto demais para números "
+                                 "de precisão dupla")
+                             : _("o segmento entre os nós %d e %d é curto demais para números de "
+                                 "precisão dupla"))
+                    : (lines ? _("o segmento entre as linhas %d e %d é longo demais para números "
+                                 "de precisão dupla")
+                             : _("o segmento entre os nós %d e %d é longo demais para números de "
+                                 "precisão dupla"));
+            const auto [from, to] = segment_ends(nodes, i);
             return outline_fail(fault, outline_err_shape, nodes[next(i)].line,
-                                segment_of(nodes, i) +
-                                    (len == 0.0
-                                         ? " é curto demais para números de precisão dupla"
-                                         : " é longo demais para números de precisão dupla"));
+                                text_format(format, from, to));
+        }
         mid[i] = {a.x + dx / 2.0, a.y + dy / 2.0, 0};
     }
     // A turn back along the same line: the neighbour overlaps the panel it follows.
@@ -144,18 +153,27 @@ int check_panels(const std::vector<contour_node> &nodes, outline_fault &fault) {
         const contour_node &a = nodes[i], &b = nodes[next(i)], &c = nodes[next(next(i))];
         const double dot = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
         if (orient(a, b, c) == 0 && dot < 0)
-            return outline_fail(fault, outline_err_shape, b.line,
-                                "o contorno volta sobre si mesmo (" + place_of(nodes, next(i)) +
-                                    ")");
+            // The node where it turns: its line in the file, or its row in the contour.
+            return outline_fail(
+                fault, outline_err_shape, b.line,
+                b.line > 0 ? text_format(_("o contorno volta sobre si mesmo (linha %d)"), b.line)
+                           : text_format(_("o contorno volta sobre si mesmo (nó %zu)"), next(i)));
     }
     for (size_t i = 0; i < n; i++) {
         for (size_t j = i + 2; j < n; j++) {
             if (i == 0 && j == n - 1) continue; // neighbours across node 0
             if (same_place(mid[i], mid[j]))
-                return fail_pair(fault, nodes, i, j, "", " e ", " têm o mesmo ponto médio");
+                return fail_pair(fault, nodes, i, j,
+                                 _("o segmento entre as linhas %d e %d e o segmento entre as "
+                                   "linhas %d e %d têm o mesmo ponto médio"),
+                                 _("o segmento entre os nós %d e %d e o segmento entre os nós %d "
+                                   "e %d têm o mesmo ponto médio"));
             if (segments_meet(nodes[i], nodes[next(i)], nodes[j], nodes[next(j)]))
-                return fail_pair(fault, nodes, i, j, "o contorno cruza a si mesmo: ", " encontra ",
-                                 "");
+                return fail_pair(fault, nodes, i, j,
+                                 _("o contorno cruza a si mesmo: o segmento entre as linhas %d e "
+                                   "%d encontra o segmento entre as linhas %d e %d"),
+                                 _("o contorno cruza a si mesmo: o segmento entre os nós %d e %d "
+                                   "encontra o segmento entre os nós %d e %d"));
         }
     }
     return outline_ok;
@@ -177,7 +195,7 @@ double round_written(double v) {
 
 int finish_outline(std::vector<contour_node> &nodes, const outline_fit &fit, outline_fault &fault) {
     drop_duplicates(nodes);
-    if (int status = check_count(nodes, "", fault); status != outline_ok) return status;
+    if (int status = check_count(nodes, false, fault); status != outline_ok) return status;
 
     double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
     for (const contour_node &p : nodes) {
@@ -193,8 +211,9 @@ int finish_outline(std::vector<contour_node> &nodes, const outline_fit &fit, out
         p.x = (p.x - cx) * fit.scale;
         p.y = (p.y - cy) * fit.scale;
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return outline_fail(fault, outline_err_shape, p.line,
-                                "a escala leva as coordenadas além do maior número representável");
+            return outline_fail(
+                fault, outline_err_shape, p.line,
+                _("a escala leva as coordenadas além do maior número representável"));
         size = std::max(size, std::max(std::fabs(p.x), std::fabs(p.y)));
     }
     // The text keeps nine digits, so a coordinate below noise_floor times the outline's
@@ -206,9 +225,7 @@ int finish_outline(std::vector<contour_node> &nodes, const outline_fit &fit, out
         p.y = std::fabs(p.y) < tiny ? 0.0 : round_written(p.y);
     }
     drop_duplicates(nodes);
-    if (int status = check_count(nodes, "arredondadas as coordenadas a 9 algarismos, ", fault);
-        status != outline_ok)
-        return status;
+    if (int status = check_count(nodes, true, fault); status != outline_ok) return status;
 
     // Clockwise with node 0 kept in front (the trailing edge of an airfoil).
     if (area_of(nodes) > 0) std::reverse(nodes.begin() + 1, nodes.end());

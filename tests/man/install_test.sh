@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # install_test.sh -- the installed calverin: cmake --install into a temporary DESTDIR, the
-# installed programs, samples, manual pages, desktop entry and contour MIME type at work
-# (as the desktop's own tools read them); then the Debian package that cpack makes from
-# the same tree, its control data and lintian's verdict.
+# installed programs, samples, manual pages (Portuguese and English), the English catalogue,
+# desktop entry and contour MIME type at work (as the desktop's own tools read them); then
+# the Debian package that cpack makes from the same tree, its control data and lintian's
+# verdict.
 # Usage: install_test.sh BUILD_TREE SOURCE_TREE VERSION. Exit 0 passed, 1 failed.
 set -euo pipefail
 bin=$1 src=$2 version=$3
@@ -31,6 +32,9 @@ for f in bin/calverin bin/calverin-batch bin/calverin-contour \
          share/mime/packages/calverin.xml \
          share/man/man1/calverin.1.gz share/man/man1/calverin-batch.1.gz \
          share/man/man1/calverin-contour.1.gz share/man/man5/calverin-mt.5.gz \
+         share/man/en/man1/calverin.1.gz share/man/en/man1/calverin-batch.1.gz \
+         share/man/en/man1/calverin-contour.1.gz share/man/en/man5/calverin-mt.5.gz \
+         share/locale/en/LC_MESSAGES/calverin.mo \
          share/doc/calverin/copyright share/doc/calverin/changelog.gz; do
     [ -f "$usr/$f" ] || fail "não instalado: /usr/$f"
 done
@@ -58,21 +62,46 @@ for p in calverin calverin-batch calverin-contour; do
     [ "$v" = "$p $version" ] || fail "$p --version imprimiu '$v'"
 done
 
-# --- the installed manual pages open with man -l, without groff's warnings ---
-for page in man1/calverin.1 man1/calverin-batch.1 man1/calverin-contour.1 man5/calverin-mt.5; do
-    name=$(basename "$page")
+# --- the installed manual pages open with man -l, without groff's warnings: the
+# Portuguese ones in share/man, the English ones in share/man/en ---
+for page in man1/calverin.1 man1/calverin-batch.1 man1/calverin-contour.1 man5/calverin-mt.5 \
+            en/man1/calverin.1 en/man1/calverin-batch.1 en/man1/calverin-contour.1 \
+            en/man5/calverin-mt.5; do
+    name=$page
+    heading=NOME
+    [[ $page == en/* ]] && heading=NAME
     text=$(MANWIDTH=80 man --warnings -l "$usr/share/man/$page.gz" 2>"$tmp/man.err") ||
         fail "man -l $name: status $?"
     [ -s "$tmp/man.err" ] && fail "man -l $name: $(cat "$tmp/man.err")"
-    grep -q "^NOME" <<<"$text" || fail "$name: sem a seção NOME"
+    grep -q "^$heading" <<<"$text" || fail "$name: sem a seção $heading"
     grep -q "calverin $version" <<<"$text" || fail "$name: sem a versão $version"
     grep -q "/usr/share/calverin/samples/" <<<"$text" || fail "$name: sem a pasta das amostras instalada"
     grep -q "@[A-Z_]*@" <<<"$text" && fail "$name: variável não preenchida"
 done
+# man finds the page of the user's language: English under an English locale, Portuguese
+# in the C locale; and the installed programs find their catalogue beside them.
+if locale -a 2>/dev/null | grep -qix 'en_US.utf8'; then
+    page=$(env -u LANGUAGE LC_ALL=en_US.UTF-8 MANPATH="$usr/share/man" MANWIDTH=80 man -P cat calverin-batch 2>&1) ||
+        fail "man calverin-batch (en_US.UTF-8): status $?"
+    grep -q "^NAME" <<<"$page" || fail "man calverin-batch sob en_US.UTF-8 não mostra a página em inglês"
+    said=$(env -u LANGUAGE LC_ALL=en_US.UTF-8 "$usr/bin/calverin-batch" "$tmp/nope.mt" 2>&1) && fail "calverin-batch nope.mt: status 0"
+    [ "$said" = "calverin-batch: $tmp/nope.mt: the file could not be opened: no such file or folder" ] ||
+        fail "o calverin-batch instalado, sob en_US.UTF-8, disse: $said"
+else
+    echo "install_test: sem a localidade en_US.UTF-8 (scripts/install-deps a gera); páginas em inglês não procuradas por man"
+fi
+page=$(env -u LANGUAGE LC_ALL=C MANPATH="$usr/share/man" MANWIDTH=80 man -P cat calverin-batch 2>&1) ||
+    fail "man calverin-batch (C): status $?"
+grep -q "^NOME" <<<"$page" || fail "man calverin-batch na localidade C não mostra a página em português"
 
 # --- the desktop entry opens contour files, whose MIME type the package installs ---
 entry=$usr/share/applications/calverin.desktop
 grep -qx 'Exec=calverin %f' "$entry" || fail "calverin.desktop: Exec sem %f"
+for key in 'Name\[en\]' 'Comment\[en\]' 'Keywords\[en\]'; do
+    grep -q "^$key=." "$entry" || fail "calverin.desktop: sem $key"
+done
+grep -qx 'Name=Calverin' "$entry" || fail "calverin.desktop: Name padrão mudou"
+grep -q '^Comment=Calcula o escoamento' "$entry" || fail "calverin.desktop: Comment padrão não é o português"
 grep -qx 'MimeType=text/x-calverin-contour;' "$entry" || fail "calverin.desktop: sem MimeType"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry" >"$tmp/desktop.log" 2>&1 ||
@@ -103,6 +132,8 @@ if command -v update-mime-database >/dev/null && command -v update-desktop-datab
     # What the database made of the type: its Portuguese comment, a kind of plain text.
     made=$usr/share/mime/text/x-calverin-contour.xml
     grep -q '<comment>Contorno do Calverin</comment>' "$made" || fail "tipo MIME sem o comentário"
+    grep -q '<comment xml:lang="en">Calverin contour</comment>' "$made" ||
+        fail "tipo MIME sem o comentário em inglês"
     grep -q '<sub-class-of type="text/plain"/>' "$made" || fail "tipo MIME não é text/plain"
 else
     echo "install_test: update-mime-database, update-desktop-database, xdg-mime ou mimetype" \
@@ -129,6 +160,7 @@ for dep in libc6 libstdc++6 libmeschach libplplot17 libqt6core6 libqt6gui6 libqt
 done
 contents=$(dpkg-deb --contents "$deb")
 for f in usr/bin/calverin-batch usr/share/man/man1/calverin-batch.1.gz \
+         usr/share/man/en/man1/calverin-batch.1.gz usr/share/locale/en/LC_MESSAGES/calverin.mo \
          usr/share/calverin/samples/naca2412.mt usr/share/applications/calverin.desktop \
          usr/share/mime/packages/calverin.xml; do
     grep -q " \./$f\$" <<<"$contents" || fail "pacote sem /$f"

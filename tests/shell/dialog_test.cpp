@@ -334,6 +334,14 @@ TEST_F(dialog_test, start_state) {
     });
 }
 
+// The texts of the template fit the controls it fixes, in the dialog's font: the widths
+// the style leaves each text, measured where the window layer placed the control.
+TEST_F(dialog_test, no_text_is_cut_off) {
+    run([](HWND dialog) {
+        for (const std::string &line : cut_off_texts(dialog, IDD_MAIN)) ADD_FAILURE() << line;
+    });
+}
+
 // The plot button: enabled by a good load while vx + vy is not zero, or by a change of a
 // field that makes the sum non-zero after a good load; never disabled again.
 struct enabling_step {
@@ -658,7 +666,8 @@ TEST_F(dialog_test, airfoil_files_are_imported_and_told) {
         choose(dialog, selig);
         cancel_window_waits();
         EXPECT_EQ(text.rfind("O arquivo não é um contorno: foi importado como coordenadas de "
-                             "perfil.\n" + selig + ": arquivo de coordenadas de perfil no formato Selig",
+                             "perfil.\n" +
+                                 selig + ": arquivo de coordenadas de perfil no formato Selig",
                              0),
                   0u)
             << text;

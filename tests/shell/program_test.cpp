@@ -101,9 +101,15 @@ std::string on_display(const std::string &display, const std::string &command) {
 }
 
 // The first visible window named exactly title, waiting for it up to 20 s; "" if none.
+// xdotool ends with an X error (BadWindow) when a window it is looking at goes away
+// meanwhile, as the plot window does when it closes: the search is then made again.
 std::string find_window(const std::string &display, const std::string &title) {
-    return on_display(display, "timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
-                                   "$' | head -n 1");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string found;
+    while (found.empty() && std::chrono::steady_clock::now() < end)
+        found = on_display(display, "timeout 20 xdotool search --sync --onlyvisible --name '^" +
+                                        title + "$' | head -n 1");
+    return found;
 }
 
 // Starts calverin with args on display, in folder; false when it cannot be started.

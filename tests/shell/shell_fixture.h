@@ -4,38 +4,69 @@
 
 #include "shell/win.h"
 #include "shell/win_qt.h"
+#include "solver/i18n.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
+#include <locale.h>
 #include <memory>
 #include <string>
+#include <vector>
+
+// Whether the test program runs on an English desktop (CALVERIN_TEST_ENGLISH): the
+// machine's en_US.UTF-8 locale, with the catalogues of the build tree. False where the
+// machine lacks the locale (scripts/install-deps makes it); the English tests then skip.
+inline bool english_desktop = false;
 
 // The one QApplication of a test program, prepared by win_init as the program's is, on
 // Qt's offscreen platform. The tests run under a Brazilian Portuguese locale of their own
 // (built beside them, CALVERIN_TEST_LOCALES), so that QApplication sets a decimal comma
-// unless win_init puts the full stop back; without it they run in the C locale.
+// unless win_init puts the full stop back; without it they run in the C locale. A test
+// program built with CALVERIN_TEST_ENGLISH runs under English instead, as the program
+// does on an English desktop: its texts from the English catalogue.
 class qt_environment : public ::testing::Environment {
   public:
     void SetUp() override {
+#ifdef CALVERIN_TEST_ENGLISH
+        if (locale_t english = newlocale(LC_ALL_MASK, "en_US.UTF-8", nullptr)) {
+            freelocale(english);
+            english_desktop = true;
+            qputenv("LC_ALL", "en_US.UTF-8");
+            qunsetenv("LANGUAGE");
+            i18n_init(CALVERIN_BINARY_DIR "/share/locale");
+        }
+#else
         if (QDir(QStringLiteral(CALVERIN_TEST_LOCALES "/pt_BR.UTF-8")).exists()) {
             qputenv("LOCPATH", CALVERIN_TEST_LOCALES);
             qputenv("LC_ALL", "pt_BR.UTF-8");
         }
+#endif
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app_ = std::make_unique<QApplication>(argc_, argv_);
         ASSERT_EQ(win_init(), 0);
     }
-    void TearDown() override { app_.reset(); }
+    void TearDown() override {
+        app_.reset();
+    }
 
   private:
     int argc_ = 1;
@@ -189,4 +220,70 @@ inline void type_in_chooser(QWidget *chooser, const std::string &text) {
     press(chooser, Qt::Key_A, Qt::ControlModifier);
     press(chooser, Qt::Key_V, Qt::ControlModifier);
     press(chooser, Qt::Key_Return);
+}
+
+// The room a control of a dialog gives its text, in pixels, as its style lays it out at
+// the size the window layer gave it: a push button's contents (inside its frame), a
+// radio button's label (beside its indicator), a group box's title (from where the
+// style puts it to the box's right edge), a static's contents (inside its frame).
+// -1 for a widget of no such kind.
+inline int text_room(QWidget *w) {
+    QStyle *style = w->style();
+    if (auto *button = qobject_cast<QPushButton *>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(button);
+        opt.text = button->text();
+        return style->subElementRect(QStyle::SE_PushButtonContents, &opt, button).width();
+    }
+    if (auto *radio = qobject_cast<QRadioButton *>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(radio);
+        opt.text = radio->text();
+        return style->subElementRect(QStyle::SE_RadioButtonContents, &opt, radio).width();
+    }
+    if (auto *box = qobject_cast<QGroupBox *>(w)) {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(box);
+        opt.text = box->title();
+        opt.lineWidth = 1;
+        opt.textAlignment = box->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect label =
+            style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+        return box->width() - label.left();
+    }
+    if (auto *label = qobject_cast<QLabel *>(w)) return label->contentsRect().width();
+    return -1;
+}
+
+// The text a control shows: a button's, a group box's title, a static's.
+inline QString shown_text(QWidget *w) {
+    if (auto *button = qobject_cast<QAbstractButton *>(w)) return button->text();
+    if (auto *box = qobject_cast<QGroupBox *>(w)) return box->title();
+    if (auto *label = qobject_cast<QLabel *>(w)) return label->text();
+    return {};
+}
+
+// The controls of template template_id in the running dialog whose text is wider, in
+// the control's own font, than the room the control gives it: one line each, "text: N
+// pixels in M". Empty when every text fits.
+inline std::vector<std::string> cut_off_texts(HWND dialog, int template_id) {
+    std::vector<std::string> cut;
+    const dialog_template *t = find_dialog_template(template_id);
+    if (!t) return {"no such template"};
+    for (const control_template &c : t->controls) {
+        QWidget *w = win_widget(GetDlgItem(dialog, c.id));
+        if (!w) {
+            cut.push_back("control " + std::to_string(c.id) + " missing");
+            continue;
+        }
+        const QString text = shown_text(w);
+        if (text.isEmpty()) continue;
+        const int width = QFontMetrics(w->font()).horizontalAdvance(text);
+        const int room = text_room(w);
+        if (width > room)
+            cut.push_back(text.toStdString() + ": " + std::to_string(width) + " pixels in " +
+                          std::to_string(room));
+    }
+    return cut;
 }

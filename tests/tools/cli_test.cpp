@@ -24,11 +24,14 @@ template <const char *Name> int take(seen_options &opt, const char *value) {
 constexpr char alpha[] = "alpha", beta[] = "beta", bravo[] = "bravo", file[] = "file";
 
 const cli_option<seen_options> test_table[] = {
-    {{"alpha", 'a', cli_arg::required, "V", "um valor", false, "a primeira opção"}, take<alpha>},
+    {{"alpha", 'a', cli_arg::required, "V", "--alpha precisa de um valor", false,
+      "a primeira opção"},
+     take<alpha>},
     {{"beta", 0, cli_arg::none, nullptr, nullptr, false, "uma opção sem valor"}, take<beta>},
-    {{"bravo", 0, cli_arg::required, "X,Y", "X,Y", true, "uma opção que se repete"},
+    {{"bravo", 0, cli_arg::required, "X,Y", "--bravo precisa de X,Y", true,
+      "uma opção que se repete"},
      take<bravo>},
-    {{"file", 0, cli_arg::optional, "ARQ", "um arquivo", false,
+    {{"file", 0, cli_arg::optional, "ARQ", "--file precisa de um arquivo", false,
       "uma opção de valor opcional, com um texto de ajuda longo o bastante para ocupar "
       "mais de uma linha da ajuda, com acentuação: não, ação, três"},
      take<file>},
@@ -165,16 +168,35 @@ struct number_case {
 // itself, a value beyond the doubles does not read.
 TEST(decimal_number, reads_decimals_and_nothing_else) {
     const number_case cases[] = {
-        {"2", true, 2},           {"-1.5", true, -1.5},         {"+2", true, 2},
-        {".5", true, 0.5},        {"5.", true, 5},              {"-2e-3", true, -2e-3},
-        {"1E2", true, 100},       {"1e-320", true, 1e-320},     {"-1e-320", true, -1e-320},
-        {"4.9e-324", true, 4.9e-324}, {"1e308", true, 1e308},   {"-0", true, -0.0},
-        {"0x10", false, 0},       {"0X1p3", false, 0},          {"inf", false, 0},
-        {"-infinity", false, 0},  {"nan", false, 0},            {"1e400", false, 0},
-        {"1e-400", false, 0},     {" 1", false, 0},             {"1 ", false, 0},
-        {"1,5", false, 0},        {"", false, 0},               {".", false, 0},
-        {"-", false, 0},          {"1e", false, 0},             {"e5", false, 0},
-        {"1.2.3", false, 0},      {"--1", false, 0},
+        {"2", true, 2},
+        {"-1.5", true, -1.5},
+        {"+2", true, 2},
+        {".5", true, 0.5},
+        {"5.", true, 5},
+        {"-2e-3", true, -2e-3},
+        {"1E2", true, 100},
+        {"1e-320", true, 1e-320},
+        {"-1e-320", true, -1e-320},
+        {"4.9e-324", true, 4.9e-324},
+        {"1e308", true, 1e308},
+        {"-0", true, -0.0},
+        {"0x10", false, 0},
+        {"0X1p3", false, 0},
+        {"inf", false, 0},
+        {"-infinity", false, 0},
+        {"nan", false, 0},
+        {"1e400", false, 0},
+        {"1e-400", false, 0},
+        {" 1", false, 0},
+        {"1 ", false, 0},
+        {"1,5", false, 0},
+        {"", false, 0},
+        {".", false, 0},
+        {"-", false, 0},
+        {"1e", false, 0},
+        {"e5", false, 0},
+        {"1.2.3", false, 0},
+        {"--1", false, 0},
     };
     for (const number_case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -197,8 +219,8 @@ TEST(whole_number, reads_digits_within_the_range) {
     EXPECT_EQ(v, 8);
     EXPECT_TRUE(whole_number("-3", -5, 5, v));
     EXPECT_EQ(v, -3);
-    for (const char *bad : {" 8", "8 ", "8x", "", "+", "0x10", "1001", "3", "1e2", "8.0",
-                            "99999999999999999999"}) {
+    for (const char *bad :
+         {" 8", "8 ", "8x", "", "+", "0x10", "1001", "3", "1e2", "8.0", "99999999999999999999"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(whole_number(bad, 4, 1000, v));
     }
@@ -234,10 +256,8 @@ TEST_F(file_key_test, one_file_under_every_name) {
     };
     for (const auto &[a, b] : same) EXPECT_TRUE(one_file(key(a), key(b))) << a << " " << b;
     const std::pair<std::string, std::string> apart[] = {
-        {at("a.txt"), at("b.txt")},
-        {at("new.txt"), at("other.txt")},
-        {at("new.txt"), at("sub/new.txt")},
-        {at("a.txt"), at("new.txt")},
+        {at("a.txt"), at("b.txt")},         {at("new.txt"), at("other.txt")},
+        {at("new.txt"), at("sub/new.txt")}, {at("a.txt"), at("new.txt")},
         {"/dev/null", "/dev/null"},
     };
     for (const auto &[a, b] : apart) EXPECT_FALSE(one_file(key(a), key(b))) << a << " " << b;

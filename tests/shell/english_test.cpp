@@ -1,0 +1,151 @@
+// english_test.cpp -- the main dialog on an English desktop: the same controls at the same
+// places with the English catalogue's texts, none of them cut off, the message boxes and
+// the chooser in English, Qt's own buttons in English too.
+#include "shell/chooser.h"
+#include "shell/dialog.h"
+#include "shell/resource.h"
+#include "shell_fixture.h"
+#include "solver/flow.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <string>
+
+namespace {
+
+class english_test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!english_desktop)
+            GTEST_SKIP() << "no en_US.UTF-8 locale on this machine (scripts/install-deps makes it)";
+        flow_reset();
+        run_state = dialog_run_state{};
+    }
+    void TearDown() override {
+        cancel_window_waits();
+        flow_reset();
+    }
+    scratch_cwd cwd;
+
+    // Runs the program's dialog through WinMain with file as its command line (null for
+    // none) and steps inside its loop; ends it if steps leave it running.
+    static int run_on(char *file, std::function<void(HWND)> steps) {
+        QTimer::singleShot(0, [steps] {
+            HWND dialog = nullptr;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = GetActiveWindow()) != nullptr; }));
+            if (!dialog) return;
+            steps(dialog);
+            EndDialog(dialog, stray_result);
+        });
+        return WinMain(GetModuleHandleA(nullptr), nullptr, file, SW_SHOWNORMAL);
+    }
+};
+
+std::string text_of(HWND dialog, int id) {
+    char text[256];
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+// Every control of the template shows the English catalogue's text, in the place and
+// size the template gives it whatever the language: the same rectangles as the texts
+// written in the template would get.
+TEST_F(english_test, every_control_shows_its_english_text) {
+    const struct {
+        int id;
+        const char *text;
+    } cases[] = {
+        {IDCANCEL, "Exit"},
+        {IDC_BROWSE, "Browse..."},
+        {103, "Input file"},
+        {IDC_PLOT, "Plot..."},
+        {IDC_SCREEN, "Screen"},
+        {IDC_POSTSCRIPT, "PostScript file"},
+        {IDC_PDF, "PDF file"},
+        {108, "Output"},
+        {111, "Vx"},
+        {112, "Vy"},
+        {113, "Free-stream velocity"},
+    };
+    run_on(nullptr, [&](HWND dialog) {
+        EXPECT_EQ(win_widget(dialog)->windowTitle(), QStringLiteral("calverin"));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(text_of(dialog, c.id), c.text);
+        }
+        // The fields keep their numbers as the C locale writes them.
+        EXPECT_EQ(text_of(dialog, IDC_VX), "1.0");
+        EXPECT_EQ(text_of(dialog, IDC_VY), "0.0");
+    });
+}
+
+// The English texts fit the controls the template fixes, in the dialog's font: the
+// widths the style leaves each text, measured where the window layer placed the control.
+TEST_F(english_test, no_text_is_cut_off) {
+    run_on(nullptr, [](HWND dialog) {
+        const std::vector<std::string> cut = cut_off_texts(dialog, IDD_MAIN);
+        for (const std::string &line : cut) ADD_FAILURE() << line;
+    });
+}
+
+// The boxes speak English: the sentence, the reason with its file and line, Qt's button.
+TEST_F(english_test, message_boxes_speak_english) {
+    const std::string bad = cwd.path("bad.mt");
+    {
+        QFile f(QString::fromStdString(bad));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Matrix: 3 by 2\nrow 0: 1 2\nrow 1: 3 4\n");
+    }
+    std::string missing = cwd.path("nope.mt");
+    std::string text, button;
+    run_on(missing.data(), [&](HWND) {
+        on_next_window([](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; },
+                       [&](QWidget *w) {
+                           auto *box = qobject_cast<QMessageBox *>(w);
+                           text = box->text().toStdString();
+                           button = box->button(QMessageBox::Ok)->text().toStdString();
+                           press(box, Qt::Key_Return);
+                       });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !text.empty(); }, 10000));
+    });
+    EXPECT_EQ(text, "The file " + missing + " does not exist.\nNothing was loaded.");
+    EXPECT_EQ(button, "OK");
+
+    text.clear();
+    std::string named = bad;
+    run_on(named.data(), [&](HWND) {
+        on_next_window([](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; },
+                       [&](QWidget *w) {
+                           text = qobject_cast<QMessageBox *>(w)->text().toStdString();
+                           press(w, Qt::Key_Return);
+                       });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !text.empty(); }, 10000));
+    });
+    EXPECT_EQ(text, "The contour could not be loaded.\n" + bad +
+                        ":3: the file ends before all the declared rows (Meschach: incorrect "
+                        "format input)");
+}
+
+// The chooser: the title and the filters from the catalogue, Qt's own buttons in English
+// (no Portuguese translation of Qt's is loaded under English).
+TEST_F(english_test, chooser_speaks_english) {
+    char buffer[128];
+    on_next_modal([](QWidget *w) {
+        auto *chooser = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Open"));
+        EXPECT_EQ(chooser->nameFilters(),
+                  (QStringList{QStringLiteral("Calverin files (*.mt)"),
+                               QStringLiteral("Airfoil coordinates (*.dat)")}));
+        auto *buttons = chooser->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
+        press(chooser, Qt::Key_Escape);
+    });
+    EXPECT_EQ(choose_contour_file(buffer, sizeof buffer), 0);
+}
+
+} // namespace
