@@ -1,6 +1,7 @@
 // plot_bench.cpp -- the picture's cost: the tracer and whole plot runs (solve, trace,
 // drawing), fast against the plain sequential form (LUfactor and the plain tracer), with
-// their ratios; the long runs with their peak memory.
+// their ratios; the long runs with their peak memory; the lifting model's tracer and whole
+// runs beside the source model's on one section.
 #include "solver/reference_solve.h"
 #include "ratio_reporter.h"
 #include "plot/plain_tracer.h"
@@ -8,6 +9,8 @@
 #include "plot/render.h"
 #include "solver/flow.h"
 #include "solver/lanes.h"
+#include "solver/lift.h"
+#include "tools/airfoil.h"
 
 #include <benchmark/benchmark.h>
 
@@ -177,6 +180,49 @@ void bm_trace_plan(benchmark::State &state) {
     flow_reset();
 }
 
+// Loads NACA 2412 of n nodes as calverin-contour writes it.
+void load_naca(int n) {
+    std::vector<contour_node> nodes = naca4_outline({2, 4, 12}, n);
+    outline_fault fault;
+    if (finish_outline(nodes, {100.0, true}, fault) != outline_ok) std::abort();
+    const auto path = std::filesystem::temp_directory_path() / "calverin_plot_bench_naca.mt";
+    std::ofstream(path) << contour_text(nodes, {});
+    if (load_contour(path.c_str()) != flow_ok) std::abort();
+    std::filesystem::remove(path);
+}
+
+// Both models on NACA 2412 of 1000 nodes, at 4 degrees for the lifting one: the tracer alone
+// (whole = false) or a whole plot run with its solve (true).
+void bm_model(benchmark::State &state, int device, bool lift, bool whole) {
+    load_naca(1000);
+    const auto out = std::filesystem::temp_directory_path() / "calverin_plot_bench.out";
+    if (lift ? lift_solve(lift_te_auto, 4.0) != flow_ok : set_free_stream(1.0, 0.0) != flow_ok)
+        std::abort();
+    const plot_window window = window_of(device);
+    std::vector<plot_segment> segments;
+    for (auto _ : state) {
+        if (whole) {
+            if (lift ? lift_solve(lift_te_auto, 4.0) != flow_ok
+                     : set_free_stream(1.0, 0.0) != flow_ok)
+                std::abort();
+            const plot_result run = plot_run(
+                {device, "naca2412.mt", out.c_str(), lift ? plot_model_lift : plot_model_sources});
+            if (run.status != plot_ok) {
+                state.SkipWithError(run.error.c_str());
+                break;
+            }
+        } else if (lift) {
+            trace_field_segments(window, lift_trace_field(lift_model), segments);
+        } else {
+            trace_segments(window, segments);
+        }
+        benchmark::DoNotOptimize(segments.data());
+    }
+    std::filesystem::remove(out);
+    lift_reset();
+    flow_reset();
+}
+
 // The screen's picture drawn into an image 1920 pixels wide, as the window paints it.
 void bm_screen_image(benchmark::State &state) {
     solve_circle(1000, 1.0);
@@ -240,6 +286,17 @@ int main(int argc, char **argv) {
         ->UseRealTime();
     benchmark::RegisterBenchmark("screen_image/1920", bm_screen_image)
         ->Unit(benchmark::kMillisecond);
+    // The ratio column of these holds the source model's time to the lifting one's.
+    for (const device_case &d : devices)
+        for (bool whole : {false, true})
+            for (bool lift : {false, true})
+                benchmark::RegisterBenchmark(((whole ? "model_run/" : "model_trace/") +
+                                              std::string(d.name) + "/naca2412/n=1000" +
+                                              (lift ? "/fast_lift" : "/reference"))
+                                                 .c_str(),
+                                             bm_model, d.device, lift, whole)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

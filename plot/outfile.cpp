@@ -18,12 +18,12 @@
 //   with RENAME_NOREPLACE; where the filesystem refuses the flag (EINVAL; ENOSYS without
 //   renameat2) it is linked onto the version and then unlinked, and a kill between the two
 //   leaves the dot name as a second name of the complete file. Where the filesystem has no
-//   hard links either (EPERM, EOPNOTSUPP, ENOSYS), the runs that publish base.ext take
-//   turns under a flock on a dot file beside the versions, which the kernel drops with its
-//   holder; the holder renames onto the first name that does not exist. The race left
-//   there: a file that another program (not a run under the lock) makes under that name
-//   between the check and the rename is replaced by it. A run killed holding the lock
-//   leaves its dot file, which the next holder removes.
+//   hard links either (EPERM, EOPNOTSUPP, ENOSYS), the runs that publish versions take
+//   turns under a flock on the folder, which the kernel drops with its holder (where the
+//   folder cannot be locked, on a dot file beside the versions, which stays); the holder
+//   renames onto the first name that does not exist. The race left there: a file that
+//   another program (not a run under the lock, nor one on another machine sharing the
+//   folder) makes under that name between the check and the rename is replaced by it.
 // - Replace. The complete file is renamed over the target. An unnamed file needs a name for
 //   that, so it is linked under a scratch name first (the kernel has no rename of an unnamed
 //   file), and a kill between that link and the rename leaves the complete scratch copy.
@@ -202,47 +202,47 @@ int write_all(int fd, const std::string &bytes) {
     return 0;
 }
 
-// The lock the runs that publish one base.ext take turns under where the filesystem offers
-// no exclusive way of naming a file: a flock on a dot file beside the versions, the file
-// removed by its holder when it is done.
+// The lock the runs that publish versions in the current folder take turns under where the
+// filesystem offers no exclusive way of naming a file: a flock on the folder itself, which
+// no run removes or makes anew (a lock file that its holder removed could be made again by
+// a later run while a waiter still locks the removed one, and on vfat the new file may even
+// get the old one's inode number, so that no check tells them apart). Where the folder
+// cannot be locked, a dot file beside the versions stands in for it, and stays.
 struct version_lock {
     int fd = -1;
-    std::string name;
 
     version_lock() = default;
     version_lock(const version_lock &) = delete;
     version_lock &operator=(const version_lock &) = delete;
     ~version_lock() {
-        if (fd < 0) return;
-        ::unlink(name.c_str()); // still held: no other run has it under this name
-        ::close(fd);
+        if (fd >= 0) ::close(fd); // the kernel drops the flock with it
     }
 };
 
-// Takes the lock named name, waiting for its holder. Returns 0 or an errno value.
-int take_lock(version_lock &lock, const std::string &name) {
-    for (;;) {
-        const int fd = ::open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) return errno;
-        int err = 0;
-        while (err == 0 && ::flock(fd, LOCK_EX) != 0)
-            if (errno != EINTR) err = errno;
-        struct stat held {
-        }, named{};
-        if (err == 0 && ::fstat(fd, &held) != 0) err = errno;
-        if (err != 0) {
-            ::close(fd);
-            return err;
-        }
-        // A holder before removed the file: the lock is the one that has the name now.
-        if (::stat(name.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-            named.st_ino == held.st_ino) {
-            lock.fd = fd;
-            lock.name = name;
-            return 0;
-        }
-        ::close(fd);
+// An exclusive flock on fd, waiting for its holder. Returns 0 or an errno value.
+int lock_exclusive(int fd) {
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
+}
+
+// Takes the lock of the current folder, or of the dot file file_name where the folder
+// cannot be locked, waiting for its holder. Returns 0 or an errno value.
+int take_lock(version_lock &lock, const std::string &file_name) {
+    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && lock_exclusive(fd) == 0) {
+        lock.fd = fd;
+        return 0;
     }
+    if (fd >= 0) ::close(fd);
+    fd = ::open(file_name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    if (int err = lock_exclusive(fd); err != 0) {
+        ::close(fd);
+        return err;
+    }
+    lock.fd = fd;
+    return 0;
 }
 
 // The means by which a closed scratch file with a name takes a version's name, strongest

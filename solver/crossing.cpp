@@ -7,6 +7,7 @@
 // enough for every product of two doubles.
 #include "crossing.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -99,16 +100,21 @@ int orient(point a, point b, point c) {
     return exact_sign(terms);
 }
 
+// The coordinates are finite, so std::min and std::max, which the compiler keeps inline
+// (fmin and fmax are library calls), give every comparison below the same answer; -0 and
+// +0, the only values they may pick differently, compare as equal.
+
 // r within the box that p and q span.
 bool in_box(point p, point q, point r) {
-    return std::fmin(p.x, q.x) <= r.x && r.x <= std::fmax(p.x, q.x) && std::fmin(p.y, q.y) <= r.y &&
-           r.y <= std::fmax(p.y, q.y);
+    return std::min(p.x, q.x) <= r.x && r.x <= std::max(p.x, q.x) && std::min(p.y, q.y) <= r.y &&
+           r.y <= std::max(p.y, q.y);
 }
 
-// Segments pq and rs have a point in common.
+// Segments pq and rs have a point in common. The boxes' test first: it passes over nearly
+// every pair of a polygon's edges.
 bool segments_meet(point p, point q, point r, point s) {
-    if (std::fmax(p.x, q.x) < std::fmin(r.x, s.x) || std::fmax(r.x, s.x) < std::fmin(p.x, q.x) ||
-        std::fmax(p.y, q.y) < std::fmin(r.y, s.y) || std::fmax(r.y, s.y) < std::fmin(p.y, q.y))
+    if (std::max(p.x, q.x) < std::min(r.x, s.x) || std::max(r.x, s.x) < std::min(p.x, q.x) ||
+        std::max(p.y, q.y) < std::min(r.y, s.y) || std::max(r.y, s.y) < std::min(p.y, q.y))
         return false;
     const int d1 = orient(r, s, p), d2 = orient(r, s, q);
     const int d3 = orient(p, q, r), d4 = orient(p, q, s);
@@ -132,14 +138,21 @@ bool find_crossing(const MAT *nodes, edge_pair &out) {
         return point{row[0], row[1]};
     };
     for (int i = 0; i < n; i++) {
+        const point a = node(i), b = node(i + 1);
+        const double x_min = std::min(a.x, b.x), x_max = std::max(a.x, b.x);
+        const double y_min = std::min(a.y, b.y), y_max = std::max(a.y, b.y);
+        point r = node(i + 1);
         for (int j = i + 1; j < n; j++) {
+            const point s = node(j + 1);
             bool meet = false;
             if (j == i + 1)
-                meet = neighbours_overlap(node(i), node(j), node(j + 1));
+                meet = neighbours_overlap(a, r, s);
             else if (i == 0 && j == n - 1)
-                meet = neighbours_overlap(node(j), node(0), node(1));
-            else
-                meet = segments_meet(node(i), node(i + 1), node(j), node(j + 1));
+                meet = neighbours_overlap(r, a, b);
+            else if (!(x_max < std::min(r.x, s.x) || std::max(r.x, s.x) < x_min ||
+                       y_max < std::min(r.y, s.y) || std::max(r.y, s.y) < y_min))
+                meet = segments_meet(a, b, r, s); // the boxes meet: decide exactly
+            r = s;
             if (meet) {
                 out = {i, j};
                 return true;

@@ -80,6 +80,56 @@ struct solve_work {
     vec_ptr x0, x90;
 };
 
+// Rows per task of the columns' scaling.
+constexpr int scale_rows = 32;
+
+// Task t: rows [32 t, 32 t + 32) of the system, the strength columns divided by the surface
+// each node carries.
+void scale_rows_task(void *arg, int t) {
+    auto *w = static_cast<solve_work *>(arg);
+    const int m = w->s->n + 2, n = w->s->n;
+    const int end = std::min(m, (t + 1) * scale_rows);
+    for (int i = t * scale_rows; i < end; i++) {
+        Real *row = w->a->me[i];
+        for (int k = 0; k <= n; k++) row[k] /= w->carried[static_cast<size_t>(k)];
+    }
+}
+
+// Meschach's error reporting takes writable strings.
+char solve_name[] = "solve_both";
+char solve_file[] = __FILE__;
+
+// The two right-hand sides b0, b1 through the factors of lu_factor at once, into x0, x1: the
+// rows interchanged as pivot says, then L (unit diagonal) forwards and U backwards, one pass
+// over the factors for both, whose size makes the passes cost more than the arithmetic. A
+// zero on U's diagonal raises Meschach's E_SING, as LUsolve does.
+void solve_both(const MAT *lu, const PERM *pivot, const VEC *b0, const VEC *b1, VEC *x0,
+                VEC *x1) {
+    const int m = static_cast<int>(lu->m);
+    double *y0 = x0->ve, *y1 = x1->ve;
+    for (int i = 0; i < m; i++) {
+        const Real *row = lu->me[i];
+        double s0 = b0->ve[pivot->pe[i]], s1 = b1->ve[pivot->pe[i]];
+        for (int j = 0; j < i; j++) {
+            s0 -= row[j] * y0[j];
+            s1 -= row[j] * y1[j];
+        }
+        y0[i] = s0;
+        y1[i] = s1;
+    }
+    for (int i = m; i-- > 0;) {
+        const Real *row = lu->me[i];
+        double s0 = y0[i], s1 = y1[i];
+        for (int j = i + 1; j < m; j++) {
+            s0 -= row[j] * y0[j];
+            s1 -= row[j] * y1[j];
+        }
+        if (row[i] == 0.0) ev_err(solve_file, E_SING, __LINE__, solve_name, 0);
+        y0[i] = s0 / row[i];
+        y1[i] = s1 / row[i];
+    }
+}
+
 void solve_system(void *arg) {
     auto *w = static_cast<solve_work *>(arg);
     const int m = w->s->n + 2;
@@ -91,21 +141,13 @@ void solve_system(void *arg) {
     // The strength columns divided by the length of surface each node carries, so that the
     // columns weigh alike however short their panels: on a Karman-Trefftz section of 1000
     // nodes, whose trailing-edge panels are a hundredth of the others, the strengths' rounding
-    // falls from 2e-9 to 2e-12 so.
-    const lift_state &s = *w->s;
-    const int n = s.n;
-    for (int i = 0; i < m; i++) {
-        Real *row = w->a->me[i];
-        for (int k = 0; k <= n; k++) row[k] /= w->carried[static_cast<size_t>(k)];
-    }
+    // falls from 2e-9 to 2e-12 so. Row by row on the worker threads.
+    pool_run(w->threads, (m + scale_rows - 1) / scale_rows, scale_rows_task, w);
     w->pivot.reset(px_get(um));
     lu_factor(w->a.get(), w->pivot.get());
-    // The outputs are made here and not by LUsolve, which loses the vector it made when it
-    // meets a zero pivot.
     w->x0.reset(v_get(um));
     w->x90.reset(v_get(um));
-    LUsolve(w->a.get(), w->pivot.get(), w->b0.get(), w->x0.get());
-    LUsolve(w->a.get(), w->pivot.get(), w->b90.get(), w->x90.get());
+    solve_both(w->a.get(), w->pivot.get(), w->b0.get(), w->b90.get(), w->x0.get(), w->x90.get());
 }
 
 // Rows of the nodes per task of the fill.

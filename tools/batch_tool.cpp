@@ -240,9 +240,8 @@ int check_options(batch_options &opt, const std::vector<const char *> &operands)
     if (polar_to_stdout) outputs.push_back({"--polar", "-"});
     const auto to_stdout = [](const char *name) { return name && cli_is_stdout(name); };
     if (int status = lift_check_options(tool, opt.lift,
-                                        {opt.vx, opt.strengths, !opt.probes.empty(),
-                                         to_stdout(opt.surface), to_stdout(opt.segments),
-                                         polar_to_stdout});
+                                        {opt.vx, opt.strengths, to_stdout(opt.surface),
+                                         to_stdout(opt.segments), polar_to_stdout});
         status != cli_go_on)
         return status;
     // TRANSLATORS: the option, then the file name it was given.

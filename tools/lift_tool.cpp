@@ -57,7 +57,9 @@ const cli_spec lift_spec_lift = {
     false,
     N_("resolve com o modelo com sustentação (vórtices de intensidade linear nos painéis, "
        "condição de Kutta no bordo de fuga) em vez do modelo de fontes; em stderr, uma linha com "
-       "Cl, Cm, a circulação, o bordo de fuga e o número de nós")};
+       "Cl, Cm, a circulação, o bordo de fuga e o número de nós. Com ela, --velocity, --surface, "
+       "--device (o perfil girado pelo ângulo de ataque, o escoamento ao longe na horizontal) e "
+       "--cp (contra x/c) dão o escoamento com sustentação")};
 const cli_spec lift_spec_alpha = {
     "alpha",
     0,

@@ -3,10 +3,11 @@
 //
 // Design note. calverin-batch keeps one option table; the rows of the lifting model are the
 // specs below with take functions that fill a lift_options, a member of the tool's options.
-// --polar implies --lift; --alpha other than 0, --te and a Vx below 0 without it (or with it,
-// for Vx) are usage errors, for the source model has no incidence and the lifting model takes
-// its stream's direction from --alpha alone. The texts this file makes (CSV, summary) are
-// handed back as strings: the tool writes them with its own output rules.
+// --polar implies --lift. --alpha other than 0 and --te need --lift, for the source model has
+// no incidence and no trailing edge; with it, --strengths and a Vx below 0 are usage errors,
+// for the lifting model has no sources and takes its stream's direction from --alpha alone.
+// The texts this file makes (CSV, summary) are handed back as strings: the tool writes them
+// with its own output rules.
 #pragma once
 
 #include "solver/lift.h"
@@ -45,7 +46,6 @@ int lift_take_polar(const cli_tool &tool, lift_options &opt, const char *value);
 struct lift_context {
     double vx;               // --vx, 1 by default
     bool strengths;          // --strengths
-    bool probes;             // at least one --velocity
     bool surface_to_stdout;  // --surface writes to standard output
     bool segments_to_stdout; // --segments writes to standard output
     bool polar_to_stdout;    // --polar writes to standard output (no file for it)

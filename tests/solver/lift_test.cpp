@@ -167,6 +167,42 @@ TEST_F(lift, meets_the_error_table_at_200_and_1000_nodes) {
 }
 
 // The file may start anywhere: the model starts at the trailing edge all the same.
+// The solve's strengths against Meschach's own factorisation and solve of the system lift_fill
+// makes, without the columns' scaling: the same solution to the rounding of the unscaled
+// system, on a section and on a circle with a named trailing edge, for both basis flows.
+TEST_F(lift, strengths_are_meschachs_solution_of_the_system) {
+    const struct {
+        const char *name;
+        std::string text;
+        int te_row;
+    } cases[] = {{"NACA 2412", naca_text("2412", 200), lift_te_auto},
+                 {"NACA 4415", naca_text("4415", 64), lift_te_auto},
+                 {"circle", matrix_text(polygon_nodes(40, 10.0)), 7}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(solve_text(c.text, c.te_row, 3.0), flow_ok) << flow_fault_text(flow_last_fault());
+        const int m = lift_model.n + 2;
+        const auto um = static_cast<unsigned>(m);
+        const mat_ptr a(m_get(m, m));
+        const vec_ptr b0(v_get(um)), b90(v_get(um)), x0(v_get(um)), x90(v_get(um));
+        const perm_ptr pivot(px_get(um));
+        lift_fill(lift_model, a.get(), b0.get(), b90.get(), 1);
+        LUfactor(a.get(), pivot.get());
+        LUsolve(a.get(), pivot.get(), b0.get(), x0.get());
+        LUsolve(a.get(), pivot.get(), b90.get(), x90.get());
+        double scale = 0;
+        for (int k = 0; k <= lift_model.n; k++)
+            scale = std::fmax(scale, std::fabs(lift_model.g90[static_cast<size_t>(k)]));
+        for (int k = 0; k <= lift_model.n; k++) {
+            const auto uk = static_cast<size_t>(k);
+            EXPECT_NEAR(lift_model.g0[uk], x0->ve[k], 1e-11 * scale) << k;
+            EXPECT_NEAR(lift_model.g90[uk], x90->ve[k], 1e-11 * scale) << k;
+        }
+        EXPECT_NEAR(lift_model.psi0_0, x0->ve[m - 1], 1e-11 * scale);
+        EXPECT_NEAR(lift_model.psi0_90, x90->ve[m - 1], 1e-11 * scale);
+    }
+}
+
 TEST_F(lift, renumbers_the_nodes_from_the_trailing_edge) {
     const exact_section s = karman_trefftz_section();
     solve_section(s, 120, 4.0, 0);
