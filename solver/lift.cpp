@@ -1,6 +1,7 @@
 // lift.cpp -- the lifting model's solve: the trailing edge, the scaled geometry, the system
 // of the stream function and the Kutta condition, its two solutions and the forces.
 #include "lift.h"
+#include "i18n.h"
 #include "fault.h"
 #include "guard.h"
 #include "lift_field.h"
@@ -276,13 +277,12 @@ void set_flow(lift_state &s, double alpha) {
 }
 
 int unsolved() {
-    return set_fault(flow_err_unsolved, 0, nullptr, 0, "nenhum contorno carregado");
+    return set_fault(flow_err_unsolved, 0, nullptr, 0, _("nenhum contorno carregado"));
 }
 
 int bad_alpha(double alpha) {
-    char text[160];
-    std::snprintf(text, sizeof text, "o ângulo de ataque %g não é um número finito", alpha);
-    return set_fault(flow_err_free_stream, 0, nullptr, 0, text);
+    return set_fault(flow_err_free_stream, 0, nullptr, 0,
+                     text_format(_("o ângulo de ataque %g não é um número finito"), alpha));
 }
 
 // The geometry of a solve with the trailing edge at file row te into s: renumbered nodes,
@@ -371,11 +371,13 @@ int solve_named(int te, double angle, bool named, double alpha) {
     for (size_t k = 1; k < un; k++) w.carried[k] = 0.5 * (s.len[k - 1] + s.len[k]);
     if (int code = mes_guard(solve_system, &w); code != 0)
         return set_fault(flow_err_solve, code, nullptr, 0,
-                         std::string(code == E_SING  ? "o sistema do modelo com sustentação é "
-                                                       "singular"
-                                     : code == E_MEM ? "memória insuficiente"
-                                                     : "falha na solução do sistema") +
-                             " (Meschach: " + mes_words(code) + ")");
+                         text_format(code == E_SING
+                                         ? _("o sistema do modelo com sustentação é singular "
+                                             "(Meschach: %s)")
+                                     : code == E_MEM ? _("memória insuficiente (Meschach: %s)")
+                                                     : _("falha na solução do sistema do modelo "
+                                                         "com sustentação (Meschach: %s)"),
+                                     mes_words(code)));
     s.g0.resize(un + 1);
     s.g90.resize(un + 1);
     for (size_t k = 0; k <= un; k++) {
@@ -383,7 +385,7 @@ int solve_named(int te, double angle, bool named, double alpha) {
         s.g90[k] = w.x90->ve[k] / w.carried[k];
         if (!std::isfinite(s.g0[k]) || !std::isfinite(s.g90[k]))
             return set_fault(flow_err_solve, 0, nullptr, 0,
-                             "o sistema do modelo com sustentação não tem solução finita");
+                             _("o sistema do modelo com sustentação não tem solução finita"));
     }
     s.psi0_0 = w.x0->ve[n + 1];
     s.psi0_90 = w.x90->ve[n + 1];
@@ -410,16 +412,17 @@ int lift_find_trailing_edge(int &row, double &angle) {
     }
     if (best < 0)
         return set_fault(lift_err_trailing_edge, 0, nullptr, 0,
-                         "o contorno não tem canto convexo que sirva de bordo de fuga; indique a "
-                         "linha do bordo de fuga (calverin-batch --te LINHA)");
+                         _("o contorno não tem canto convexo que sirva de bordo de fuga; indique "
+                           "a linha do bordo de fuga (calverin-batch --te LINHA)"));
     if (degrees(least) > lift_te_max_angle) {
-        char text[320];
-        std::snprintf(text, sizeof text,
-                      "o contorno não tem bordo de fuga claro: o canto mais agudo, em \"row %d\", "
-                      "tem %.1f graus, e um bordo de fuga tem no máximo %g; indique a linha do "
-                      "bordo de fuga (calverin-batch --te LINHA)",
-                      best, degrees(least), lift_te_max_angle);
-        return set_fault(lift_err_trailing_edge, 0, nullptr, 0, text);
+        // TRANSLATORS: the row of the sharpest corner, its angle and the largest angle of a
+        // trailing edge, in degrees; "row" and "--te LINHA" are the file's and the option's.
+        return set_fault(lift_err_trailing_edge, 0, nullptr, 0,
+                         text_format(_("o contorno não tem bordo de fuga claro: o canto mais "
+                                       "agudo, em \"row %d\", tem %.1f graus, e um bordo de fuga "
+                                       "tem no máximo %g; indique a linha do bordo de fuga "
+                                       "(calverin-batch --te LINHA)"),
+                                     best, degrees(least), lift_te_max_angle));
     }
     // Ties: the most downstream of the corners as sharp as the sharpest.
     Real **p = flow_model.nodes->me;
@@ -470,19 +473,17 @@ int lift_solve(int te_row, double alpha) {
     if (!std::isfinite(alpha)) return bad_alpha(alpha);
     if (flow_signed_area() > 0)
         return set_fault(flow_err_contour, 0, nullptr, 0,
-                         "os nós do contorno correm no sentido anti-horário, e o modelo com "
-                         "sustentação os pede no sentido horário");
+                         _("os nós do contorno correm no sentido anti-horário, e o modelo com "
+                           "sustentação os pede no sentido horário"));
     int te = te_row;
     double angle = 0;
     if (te_row == lift_te_auto) {
         if (int status = lift_find_trailing_edge(te, angle); status != flow_ok) return status;
     } else if (te_row < 0 || te_row >= n) {
-        char text[200];
-        std::snprintf(text, sizeof text,
-                      "não há \"row %d\" para bordo de fuga: as linhas do contorno vão "
-                      "de 0 a %d",
-                      te_row, n - 1);
-        return set_fault(lift_err_trailing_edge, 0, nullptr, 0, text);
+        return set_fault(lift_err_trailing_edge, 0, nullptr, 0,
+                         text_format(_("não há \"row %d\" para bordo de fuga: as linhas do "
+                                       "contorno vão de 0 a %d"),
+                                     te_row, n - 1));
     } else {
         angle = degrees(interior_angle(te_row));
     }
@@ -491,14 +492,14 @@ int lift_solve(int te_row, double alpha) {
     try {
         return solve_named(te, angle, te_row != lift_te_auto, alpha);
     } catch (const std::bad_alloc &) {
-        return set_fault(flow_err_solve, 0, nullptr, 0, "memória insuficiente");
+        return set_fault(flow_err_solve, 0, nullptr, 0, _("memória insuficiente"));
     }
 }
 
 int lift_set_alpha(double alpha) {
     if (lift_model.n == 0)
         return set_fault(flow_err_unsolved, 0, nullptr, 0,
-                         "o ângulo de ataque foi dado antes da solução com sustentação");
+                         _("o ângulo de ataque foi dado antes da solução com sustentação"));
     if (!std::isfinite(alpha)) return bad_alpha(alpha);
     set_flow(lift_model, alpha);
     return flow_ok;
