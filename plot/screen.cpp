@@ -27,7 +27,7 @@
 #include <vector>
 
 #if !defined(CALVERIN_SCREEN_MODULE_DIR) || !defined(CALVERIN_SCREEN_MODULE_BESIDE)
-#error "CALVERIN_SCREEN_MODULE_DIR, CALVERIN_SCREEN_MODULE_BESIDE: the module's folders, set by the build"
+#error "CALVERIN_SCREEN_MODULE_DIR and _BESIDE: the module's folders, set by the build"
 #endif
 
 // Defined only in a program linked with the window; null in every other.
@@ -53,7 +53,7 @@ struct module_handle {
 };
 
 struct module_loader {
-    std::string file;  // the one screen_use_module set, empty for the usual search
+    std::string file;   // the one screen_use_module set, empty for the usual search
     bool tried = false; // the module has been looked for: it loads once or never
     module_handle module;
     const screen_entries *entries = nullptr; // the module's table once loaded

@@ -44,8 +44,8 @@ class screen_window final : public QWidget {
         frame_ = frame;
         const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
         const screen_rect client =
-            screen_fit({room.x(), room.y(), room.width(), room.height()}, frame.left(),
-                       frame.top(), frame.right(), frame.bottom());
+            screen_fit({room.x(), room.y(), room.width(), room.height()}, frame.left(), frame.top(),
+                       frame.right(), frame.bottom());
         resize(client.width, client.height);
         move(client.x - frame.left(), client.y - frame.top());
     }

@@ -70,10 +70,10 @@ TEST_F(screen, window_shows_picture_until_right_button) {
     const plot_result run = plot_with([](QWidget *w) {
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect inner = w->geometry(), outer = w->frameGeometry();
-        EXPECT_EQ(rect_of(inner), screen_fit(rect_of(available), inner.left() - outer.left(),
-                                             inner.top() - outer.top(),
-                                             outer.right() - inner.right(),
-                                             outer.bottom() - inner.bottom()));
+        EXPECT_EQ(rect_of(inner),
+                  screen_fit(rect_of(available), inner.left() - outer.left(),
+                             inner.top() - outer.top(), outer.right() - inner.right(),
+                             outer.bottom() - inner.bottom()));
         EXPECT_TRUE(available.contains(outer)) << outer.width() << "x" << outer.height();
         const QImage picture = w->grab().toImage();
         int dark = 0;

@@ -591,15 +591,16 @@ TEST_F(batch_plot, screen_module_that_cannot_be_loaded) {
         else if (c.source)
             fs::copy_file(c.source, module);
         // A display named, which the module is never asked to open.
-        const tool_result r = run_tool("env",
-                                       {"-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
-                                        "DISPLAY=:calverin-none", copy, samples + "circle.mt",
-                                        "--device", "screen"},
-                                       work);
+        const tool_result r =
+            run_tool("env",
+                     {"-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", "DISPLAY=:calverin-none",
+                      copy, samples + "circle.mt", "--device", "screen"},
+                     work);
         EXPECT_EQ(r.status, 3);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "calverin-batch: não foi possível carregar o módulo da janela do gráfico " +
-                             c.file + ": " + c.reason + "\n");
+        EXPECT_EQ(r.err,
+                  "calverin-batch: não foi possível carregar o módulo da janela do gráfico " +
+                      c.file + ": " + c.reason + "\n");
         EXPECT_TRUE(names_in(work).empty());
     }
     const tool_result png =
@@ -616,8 +617,8 @@ struct xvfb_display {
     xvfb_display() {
         int fds[2];
         if (::pipe(fds) != 0) return;
-        std::vector<std::string> args = {"Xvfb",     "-displayfd", std::to_string(fds[1]),
-                                         "-screen",  "0",          "1024x768x24",
+        std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                         "-screen",   "0",          "1024x768x24",
                                          "-nolisten", "tcp"};
         std::vector<char *> argv;
         for (auto &a : args) argv.push_back(a.data());
@@ -661,11 +662,11 @@ TEST_F(batch_plot, screen_window_from_the_module_until_escape) {
     const xvfb_display display;
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     const std::string out = (dir_ / "out.txt").string();
-    const std::string command = "cd " + shell_quote(dir_.string()) +
-                                " && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=" +
-                                display.name + " " + shell_quote(batch) + " " +
-                                shell_quote(samples + "naca2412.mt") + " --device screen >" +
-                                shell_quote(out) + " 2>/dev/null";
+    const std::string command =
+        "cd " + shell_quote(dir_.string()) +
+        " && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=" + display.name + " " +
+        shell_quote(batch) + " " + shell_quote(samples + "naca2412.mt") + " --device screen >" +
+        shell_quote(out) + " 2>/dev/null";
     std::vector<std::string> args = {"sh", "-c", command};
     std::vector<char *> argv;
     for (auto &a : args) argv.push_back(a.data());
