@@ -101,7 +101,7 @@ void load_module() {
     if (!module.handle) {
         reason = load_reason(file);
     } else {
-        dlerror(); // a null table is told from a missing one by dlerror alone
+        dlerror(); // clears what came before: a failure is then dlsym's own
         const auto *entries =
             static_cast<const screen_entries *>(dlsym(module.handle, "calverin_screen_entries"));
         if (!entries)
