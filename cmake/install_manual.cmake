@@ -1,7 +1,7 @@
 # install_manual.cmake -- run by cmake --install for one manual page: fills in the version
 # and the folders of the prefix being installed, then writes the page gzip-compressed.
 # Takes calverin_page, calverin_stage, calverin_version, calverin_datadir, calverin_localedir,
-# calverin_mandir (share/man, or share/man/<lang> for a translated page).
+# calverin_libdir, calverin_mandir (share/man, or share/man/<lang> for a translated page).
 
 get_filename_component(name "${calverin_page}" NAME)
 string(REGEX MATCH "[0-9]$" section "${name}")
@@ -10,6 +10,7 @@ string(REGEX MATCH "[0-9]$" section "${name}")
 set(PROJECT_VERSION "${calverin_version}")
 set(CMAKE_INSTALL_FULL_DATADIR "${CMAKE_INSTALL_PREFIX}/${calverin_datadir}")
 set(CMAKE_INSTALL_FULL_LOCALEDIR "${CMAKE_INSTALL_PREFIX}/${calverin_localedir}")
+set(CMAKE_INSTALL_FULL_LIBDIR "${CMAKE_INSTALL_PREFIX}/${calverin_libdir}")
 configure_file("${calverin_page}" "${calverin_stage}/${name}" @ONLY)
 
 set(dir "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${calverin_mandir}/man${section}")

@@ -1,6 +1,6 @@
 # packaging.cmake -- the version header, the installed data beside the programs (samples,
 # manual pages, desktop entry, icon, the contour files' MIME type, package documents) and
-# the Debian package via CPack.
+# the Debian package via CPack. The plot window's module installs from plot/.
 #
 # The one version number is project(VERSION): the programs' --version, the manual pages,
 # the package and its changelog all take it from here.
@@ -54,6 +54,7 @@ foreach(lang IN ITEMS "" en)
             set(calverin_version \"${PROJECT_VERSION}\")
             set(calverin_datadir \"${CMAKE_INSTALL_DATADIR}\")
             set(calverin_localedir \"${CMAKE_INSTALL_LOCALEDIR}\")
+            set(calverin_libdir \"${CMAKE_INSTALL_LIBDIR}\")
             set(calverin_mandir \"${page_mandir}\")
             include(\"${PROJECT_SOURCE_DIR}/cmake/install_manual.cmake\")")
     endforeach()
@@ -99,8 +100,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CALVERIN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The shared libraries come from dpkg-shlibdeps. What it cannot see is loaded at run
-# time: PLplot's cairo driver for every picture, the serif fonts the pictures ask for
+# The shared libraries come from dpkg-shlibdeps, which reads the plot window's module
+# (Qt) as it reads the programs. What it cannot see is loaded at run time: PLplot's cairo driver for every picture, the serif fonts the pictures ask for
 # (Times: Nimbus Roman; Times New Roman on the screen and in PNG: Liberation Serif) and
 # Qt's own Portuguese texts for the file chooser's buttons.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,120 +1,167 @@
-// screen.cpp -- the plot window over Qt 6 widgets, painted from the display list.
-// The picture is drawn by memcairo into an image of the window's size, as for a file.
+// screen.cpp -- the screen device in the plot library: the window module found and loaded
+// once, and the window painted from the display list through PLplot.
 //
-// Design note. The window must fit the screen's available area with its frame and
-// caption, but the frame is the window manager's and becomes known only once the window
-// is shown and framed. So the window is placed first as if it had no frame, and placed
-// again whenever the frame it has differs from the one it was placed for; a frame that
-// stays the same (a move or a resize by the user) leaves the window alone.
+// Design note. The plot library links no Qt: the window is the module's
+// (screen_window.h), opened with dlopen by the first call that needs it and then kept
+// for the rest of the run, its table looked up once. A program linked with the window
+// itself (the dialog, which has Qt loaded for its own windows) defines the table, and the
+// weak reference below then leads to it: that program never opens the module. Either way
+// the Qt libraries are loaded once per process, so the window shares the program's
+// QApplication.
 #include "screen.h"
 #include "render.h"
+#include "screen_window.h"
 #include "status.h"
 
 #include "solver/i18n.h"
+#include "solver/quote.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QEventLoop>
-#include <QImage>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QScreen>
-#include <QWidget>
-
-#include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
+
+#if !defined(CALVERIN_SCREEN_MODULE_DIR) || !defined(CALVERIN_SCREEN_MODULE_BESIDE)
+#error "CALVERIN_SCREEN_MODULE_DIR and _BESIDE: the module's folders, set by the build"
+#endif
+
+// Defined only in a program linked with the window; null in every other.
+extern "C" [[gnu::weak]] const screen_entries calverin_screen_entries;
 
 namespace {
 
-const char window_caption[] = "DISLIN 1 / Click MB2 to continue ...";
+const char module_name[] = "calverin-screen.so";
 
-// The one widget of the screen device: repaints the list, ends the loop when dismissed.
-class screen_window final : public QWidget {
-  public:
-    screen_window(const display_list &d, const device_record &dev, QEventLoop &loop)
-        : list_(d), device_(dev), loop_(loop) {
-        setWindowTitle(QString::fromUtf8(window_caption));
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
+// The handle of the opened module; closes it when it ends. The module is opened with
+// RTLD_NODELETE, so closing never unmaps it: Qt's libraries stay loaded until the process
+// ends, as a linked library's would, for the threads Qt starts and that may outlive the
+// QApplication.
+struct module_handle {
+    void *handle = nullptr;
 
-    // Places the window for the frame it has now, unless it was placed for that frame.
-    void place() {
-        const QRect inner = geometry(), outer = frameGeometry();
-        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
-        if (placed_ && frame == frame_) return;
-        placed_ = true;
-        frame_ = frame;
-        const QRect client = screen_fit(QGuiApplication::primaryScreen()->availableGeometry(),
-                                        frame.left(), frame.top(), frame.right(), frame.bottom());
-        resize(client.size());
-        move(client.topLeft() - QPoint(frame.left(), frame.top()));
+    module_handle() = default;
+    module_handle(const module_handle &) = delete;
+    module_handle &operator=(const module_handle &) = delete;
+    ~module_handle() {
+        if (handle) dlclose(handle);
     }
-
-  protected:
-    void moveEvent(QMoveEvent *) override { place(); }
-    void resizeEvent(QResizeEvent *) override { place(); }
-    void paintEvent(QPaintEvent *) override {
-        // Drawn again only when the size changed (the list does not change while shown),
-        // in the screen's own pixels.
-        const double ratio = devicePixelRatioF();
-        const QSize pixels(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
-        if (image_.size() != pixels) {
-            std::string error;
-            if (render_image(list_, device_, pixels.width(), pixels.height(), pixels_, error) ==
-                plot_ok) {
-                image_ = QImage(pixels_.data(), pixels.width(), pixels.height(), pixels.width() * 4,
-                                QImage::Format_RGBA8888);
-                image_.setDevicePixelRatio(ratio);
-            } else {
-                image_ = QImage();
-            }
-        }
-        QPainter painter(this);
-        if (image_.isNull())
-            painter.fillRect(rect(), Qt::white);
-        else
-            painter.drawImage(0, 0, image_);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::RightButton) close();
-    }
-    // Escape dismisses the window as the right button does, for whoever has no mouse at
-    // hand; every other key is left alone.
-    void keyPressEvent(QKeyEvent *event) override {
-        if (event->key() == Qt::Key_Escape)
-            close();
-        else
-            QWidget::keyPressEvent(event);
-    }
-    void closeEvent(QCloseEvent *event) override {
-        event->accept();
-        loop_.quit();
-    }
-
-  private:
-    const display_list &list_;
-    const device_record &device_;
-    QEventLoop &loop_;
-    std::vector<unsigned char> pixels_;
-    QImage image_;
-    bool placed_ = false;
-    QMargins frame_;
 };
 
-} // namespace
+struct module_loader {
+    std::string file;   // the one screen_use_module set, empty for the usual search
+    bool tried = false; // the module has been looked for: it loads once or never
+    module_handle module;
+    const screen_entries *entries = nullptr; // the module's table once loaded
+    std::string error;                       // why it did not load
+};
 
-QRect screen_fit(const QRect &available, int left, int top, int right, int bottom) {
-    const int room_width = std::max(available.width() - left - right, 1);
-    const int room_height = std::max(available.height() - top - bottom, 1);
-    const int width = std::max(std::min(room_width, room_height * page_width / page_height), 1);
-    const int height = std::max(width * page_height / page_width, 1);
-    const int x = available.x() + (available.width() - (width + left + right)) / 2 + left;
-    const int y = available.y() + (available.height() - (height + top + bottom)) / 2 + top;
-    return {x, y, width, height};
+module_loader loader;
+
+bool is_file(const std::string &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+// The module in the folder beside the running program, empty when it is not there.
+// /proc/self/exe has its links resolved, so the folder's ".." is its parent.
+std::string beside_program() {
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return {};
+    const std::filesystem::path program(std::string(exe, static_cast<size_t>(n)));
+    const std::string path =
+        (program.parent_path() / CALVERIN_SCREEN_MODULE_BESIDE / module_name).lexically_normal();
+    return is_file(path) ? path : std::string();
+}
+
+// dlerror's text in the C locale, without the file's name in front when it names file
+// (the message names it already); the C library's English whatever the language of
+// messages, as c_library_reason gives errno's.
+std::string load_reason(const std::string &file) {
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const locale_t before = c_locale ? uselocale(c_locale) : nullptr;
+    const char *text = dlerror();
+    std::string reason = text ? text : "";
+    if (before) uselocale(before);
+    if (reason.compare(0, file.size() + 2, file + ": ") == 0) reason.erase(0, file.size() + 2);
+    return reason;
+}
+
+// Opens the module and looks its table up; on failure loader.error says why.
+void load_module() {
+    const std::string file = screen_module_file();
+    std::string reason;
+    module_handle module;
+    module.handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!module.handle) {
+        reason = load_reason(file);
+    } else {
+        dlerror(); // clears what came before: a failure is then dlsym's own
+        const auto *entries =
+            static_cast<const screen_entries *>(dlsym(module.handle, "calverin_screen_entries"));
+        if (!entries)
+            reason = load_reason(file);
+        else if (entries->interface != screen_interface)
+            reason = _("o módulo é de outra versão do calverin");
+        else
+            loader.entries = entries;
+    }
+    if (loader.entries) {
+        std::swap(loader.module.handle, module.handle);
+        return;
+    }
+    // TRANSLATORS: the file's name, then the dynamic loader's reason in English (as
+    // dlerror gives it), such as "cannot open shared object file: No such file or directory".
+    loader.error = text_format(_("não foi possível carregar o módulo da janela do gráfico %s: %s"),
+                               quote_name(file).c_str(), reason.c_str());
+}
+
+// The window's table: the program's own, else the module's, loaded on the first call.
+// nullptr with error set when the module cannot be loaded.
+const screen_entries *window_entries(std::string &error) {
+    if (&calverin_screen_entries) return &calverin_screen_entries;
+    if (!loader.tried) {
+        loader.tried = true;
+        load_module();
+    }
+    if (!loader.entries) error = loader.error;
+    return loader.entries;
+}
+
+// The message of a status of the window's table.
+int window_status(int status, std::string &error) {
+    switch (status) {
+    case screen_window_ok:
+        return plot_ok;
+    case screen_window_no_application:
+        error = _("não há aplicação gráfica para abrir a janela do gráfico");
+        return plot_err_display;
+    default: // screen_window_no_screen
+        error = _("não há tela para abrir a janela do gráfico");
+        return plot_err_display;
+    }
+}
+
+// What the window paints from: the list, its device, and the pixels of the last picture.
+struct paint_context {
+    const display_list &list;
+    const device_record &device;
+    std::vector<unsigned char> pixels;
+};
+
+const unsigned char *paint(void *context, int width, int height) {
+    paint_context &c = *static_cast<paint_context *>(context);
+    std::string error; // a picture that cannot be drawn leaves the window white
+    if (render_image(c.list, c.device, width, height, c.pixels, error) != plot_ok) return nullptr;
+    return c.pixels.data();
+}
+
+} // namespace
 
 bool screen_named() {
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -124,24 +171,38 @@ bool screen_named() {
     return false;
 }
 
-int screen_check(std::string &error) {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        error = _("não há aplicação gráfica para abrir a janela do gráfico");
-        return plot_err_display;
-    }
-    if (!QGuiApplication::primaryScreen()) {
-        error = _("não há tela para abrir a janela do gráfico");
-        return plot_err_display;
-    }
+std::string screen_module_file() {
+    if (!loader.file.empty()) return loader.file;
+    if (std::string beside = beside_program(); !beside.empty()) return beside;
+    return std::string(CALVERIN_SCREEN_MODULE_DIR "/") + module_name;
+}
+
+void screen_use_module(const char *path) {
+    if (!loader.tried) loader.file = path ? path : "";
+}
+
+screen_application::~screen_application() {
+    std::string unused; // made_ only once the table has been had
+    if (made_) window_entries(unused)->application_close();
+}
+
+int screen_application::open(int argc, char **argv, std::string &error) {
+    const screen_entries *entries = window_entries(error);
+    if (!entries) return plot_err_display;
+    argc_ = argc;
+    made_ = entries->application_open(&argc_, argv) == 1;
     return plot_ok;
 }
 
+int screen_check(std::string &error) {
+    const screen_entries *entries = window_entries(error);
+    if (!entries) return plot_err_display;
+    return window_status(entries->check(), error);
+}
+
 int screen_show(const display_list &d, const device_record &dev, std::string &error) {
-    if (int status = screen_check(error); status != plot_ok) return status;
-    QEventLoop loop;
-    screen_window window(d, dev, loop);
-    window.place();
-    window.show();
-    loop.exec();
-    return plot_ok;
+    const screen_entries *entries = window_entries(error);
+    if (!entries) return plot_err_display;
+    paint_context context{d, dev, {}};
+    return window_status(entries->show(paint, &context), error);
 }

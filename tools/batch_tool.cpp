@@ -15,13 +15,10 @@
 #include "tools/cli.h"
 #include "tools/lift_tool.h"
 
-#include <QApplication>
-
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <string>
 #include <unistd.h>
@@ -452,15 +449,18 @@ int plot_cp_picture(const batch_options &opt) {
 // One plot run as the dialog makes it; prints the written file's name unless an output
 // holds standard output, then writes the segments where asked.
 int plot(const batch_options &opt, int argc, char **argv) {
-    std::unique_ptr<QApplication> app;
-    if (opt.device == device_screen && !QApplication::instance()) {
+    screen_application app;
+    if (opt.device == device_screen) {
         // The screen device needs a QApplication, which Qt cannot make without a display.
         if (!screen_named()) {
             std::fprintf(stderr, "calverin-batch: %s\n",
                          _("não há tela para a janela do gráfico (DISPLAY não definido)"));
             return exit_output;
         }
-        app = std::make_unique<QApplication>(argc, argv);
+        if (std::string error; app.open(argc, argv, error) != plot_ok) {
+            std::fprintf(stderr, "calverin-batch: %s\n", error.c_str());
+            return exit_output;
+        }
         // QApplication sets every category from the environment: the numbers of the
         // messages keep the full stop.
         std::setlocale(LC_NUMERIC, "C");

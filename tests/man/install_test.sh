@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # install_test.sh -- the installed calverin: cmake --install into a temporary DESTDIR, the
 # installed programs, samples, manual pages (Portuguese and English), the English catalogue,
-# desktop entry and contour MIME type at work (as the desktop's own tools read them); then
-# the Debian package that cpack makes from the same tree, its control data and lintian's
-# verdict.
-# Usage: install_test.sh BUILD_TREE SOURCE_TREE VERSION. Exit 0 passed, 1 failed.
+# desktop entry and contour MIME type at work (as the desktop's own tools read them), the
+# plot window's module loaded by the installed calverin-batch; then the Debian package that
+# cpack makes from the same tree, its control data and lintian's verdict.
+# Usage: install_test.sh BUILD_TREE SOURCE_TREE VERSION LIBDIR (the tree's
+# CMAKE_INSTALL_LIBDIR). Exit 0 passed, 1 failed.
 set -euo pipefail
-bin=$1 src=$2 version=$3
+bin=$1 src=$2 version=$3 libdir=$4
+module=$libdir/calverin/calverin-screen.so
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -35,7 +37,7 @@ for f in bin/calverin bin/calverin-batch bin/calverin-contour \
          share/man/en/man1/calverin.1.gz share/man/en/man1/calverin-batch.1.gz \
          share/man/en/man1/calverin-contour.1.gz share/man/en/man5/calverin-mt.5.gz \
          share/locale/en/LC_MESSAGES/calverin.mo \
-         share/doc/calverin/copyright share/doc/calverin/changelog.gz; do
+         share/doc/calverin/copyright share/doc/calverin/changelog.gz "$module"; do
     [ -f "$usr/$f" ] || fail "não instalado: /usr/$f"
 done
 for f in "$src"/samples/*.mt; do
@@ -56,6 +58,50 @@ head -c 5 "$tmp/work/dislin.pdf" 2>/dev/null | grep -q '^%PDF-' || fail "dislin.
 # A contour made by the installed calverin-contour loads in the installed calverin-batch.
 "$usr/bin/calverin-contour" naca 0012 --output "$tmp/work/n.mt" || fail "calverin-contour naca 0012"
 "$usr/bin/calverin-batch" "$tmp/work/n.mt" >/dev/null || fail "calverin-batch não lê n.mt"
+# --- the plot window: a module of its own, which alone brings Qt to calverin-batch ---
+[ -f "$usr/$module" ] && [ "$(stat -c %a "$usr/$module")" = 644 ] ||
+    fail "/usr/$module: não instalado com o modo 644"
+ldd "$usr/bin/calverin-batch" | grep -q libQt && fail "calverin-batch instalado precisa do Qt"
+ldd "$usr/$module" | grep -q 'not found' && fail "/usr/$module: bibliotecas ausentes: $(ldd "$usr/$module")"
+# The installed calverin-batch on a display: the window comes up from the installed
+# module and Escape ends the run. Without Xvfb, Qt's offscreen platform: the window waits
+# for a click that never comes, so a run still going after 5 s is one that loaded the
+# module (one that cannot load it ends at once with status 3).
+sample=$usr/share/calverin/samples/naca2412.mt
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+    mkfifo "$tmp/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+    xvfb=$!
+    read -r -t 20 number <"$tmp/display" || number=
+    if [ -n "$number" ]; then
+        (cd "$tmp/work" && exec env -u WAYLAND_DISPLAY DISPLAY=":$number" QT_QPA_PLATFORM=xcb \
+            "$usr/bin/calverin-batch" "$sample" --device screen >"$tmp/screen.out" 2>"$tmp/screen.err") &
+        shown=$!
+        window=$(DISPLAY=":$number" timeout 20 xdotool search --sync --onlyvisible --name '^DISLIN 1 / Click MB2' 2>/dev/null | head -n 1) || true
+        if [ -n "$window" ]; then
+            grep -q "$usr/$module" "/proc/$shown/maps" || fail "--device screen: o módulo instalado não foi carregado"
+            DISPLAY=":$number" xdotool key --window "$window" Escape 2>/dev/null || true
+        else
+            fail "--device screen: a janela não apareceu ($(cat "$tmp/screen.err"))"
+            kill "$shown" 2>/dev/null || true
+        fi
+        status=0
+        wait "$shown" || status=$?
+        [ -n "$window" ] && [ "$status" -ne 0 ] && fail "--device screen: status $status ($(cat "$tmp/screen.err"))"
+        [ -s "$tmp/screen.out" ] && fail "--device screen imprimiu: $(cat "$tmp/screen.out")"
+    else
+        fail "Xvfb não deu número de tela"
+    fi
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+else
+    status=0
+    (cd "$tmp/work" && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 5 \
+        "$usr/bin/calverin-batch" "$sample" --device screen >/dev/null 2>"$tmp/screen.err") || status=$?
+    [ "$status" = 124 ] || fail "--device screen (offscreen): status $status ($(cat "$tmp/screen.err"))"
+    echo "install_test: Xvfb ou xdotool não instalado; janela do gráfico só aberta fora da tela"
+fi
+
 for p in calverin calverin-batch calverin-contour; do
     v=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$usr/bin/$p" --version) ||
         fail "$p --version: status $?"
@@ -159,7 +205,7 @@ for dep in libc6 libstdc++6 libmeschach libplplot17 libqt6core6 libqt6gui6 libqt
     cut -c1-${#dep} <<<"$depends" | grep -Fxq "$dep" || fail "Depends sem $dep: $(field Depends)"
 done
 contents=$(dpkg-deb --contents "$deb")
-for f in usr/bin/calverin-batch usr/share/man/man1/calverin-batch.1.gz \
+for f in usr/bin/calverin-batch "usr/$module" usr/share/man/man1/calverin-batch.1.gz \
          usr/share/man/en/man1/calverin-batch.1.gz usr/share/locale/en/LC_MESSAGES/calverin.mo \
          usr/share/calverin/samples/naca2412.mt usr/share/applications/calverin.desktop \
          usr/share/mime/packages/calverin.xml; do

@@ -1,7 +1,9 @@
 // screen_test.cpp -- the screen device: the plot window, its caption, size and picture, and
 // the ways to dismiss it (the right button, Escape, the close box); run under Qt's
 // offscreen platform, and on Xvfb screens with a window manager for the window's place.
+// The window comes from the module of the build tree, loaded into this process.
 #include "plot/screen.h"
+#include "plot/screen_window.h"
 #include "plot_fixture.h"
 
 #include <QApplication>
@@ -26,8 +28,17 @@ QWidget *plot_window() {
     return nullptr;
 }
 
+screen_rect rect_of(const QRect &r) {
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
 class screen : public plot_test_base {
   protected:
+    void SetUp() override {
+        plot_test_base::SetUp();
+        screen_use_module(CALVERIN_SCREEN_MODULE);
+    }
+
     // Runs plot_run on the screen while act runs on the shown window, from the nested
     // event loop; act must dismiss the window.
     plot_result plot_with(const std::function<void(QWidget *)> &act,
@@ -59,9 +70,10 @@ TEST_F(screen, window_shows_picture_until_right_button) {
     const plot_result run = plot_with([](QWidget *w) {
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect inner = w->geometry(), outer = w->frameGeometry();
-        EXPECT_EQ(inner,
-                  screen_fit(available, inner.left() - outer.left(), inner.top() - outer.top(),
-                             outer.right() - inner.right(), outer.bottom() - inner.bottom()));
+        EXPECT_EQ(rect_of(inner),
+                  screen_fit(rect_of(available), inner.left() - outer.left(),
+                             inner.top() - outer.top(), outer.right() - inner.right(),
+                             outer.bottom() - inner.bottom()));
         EXPECT_TRUE(available.contains(outer)) << outer.width() << "x" << outer.height();
         const QImage picture = w->grab().toImage();
         int dark = 0;
@@ -250,7 +262,8 @@ class screen_fit_table : public ::testing::TestWithParam<fit_case> {};
 
 TEST_P(screen_fit_table, largest_centred_window_with_the_page_proportions) {
     const fit_case &c = GetParam();
-    const QRect client = screen_fit(c.available, c.left, c.top, c.right, c.bottom);
+    const screen_rect fit = screen_fit(rect_of(c.available), c.left, c.top, c.right, c.bottom);
+    const QRect client(fit.x, fit.y, fit.width, fit.height);
     EXPECT_EQ(client, c.client);
     EXPECT_TRUE(c.available.contains(client.adjusted(-c.left, -c.top, c.right, c.bottom)));
     // The page's proportions to the pixel: one pixel more along x would need more height.
@@ -271,13 +284,31 @@ INSTANTIATE_TEST_SUITE_P(
                  QRect(1920, 578, 1080, 763)}),
     [](const auto &param) { return std::string(param.param.name); });
 
-// Without a QApplication there is no window to show: an error, not an end of the process.
+// Without a QApplication there is no window to show: an error, not an end of the process;
+// the module itself has loaded.
 TEST_F(screen, no_application_is_an_error) {
     solve_sample("circle.mt");
     const plot_result run = plot_run(device_screen, "x");
     EXPECT_EQ(run.status, plot_err_display);
-    EXPECT_FALSE(run.error.empty());
+    EXPECT_EQ(run.error, "não há aplicação gráfica para abrir a janela do gráfico");
     EXPECT_FALSE(flow_model.field_vel);
+}
+
+// The window is the module's, mapped into the process once a screen device has been
+// asked for; a later screen_use_module changes nothing.
+TEST_F(screen, window_comes_from_the_module_named) {
+    std::string error;
+    EXPECT_EQ(screen_check(error), plot_err_display); // no QApplication yet
+    EXPECT_EQ(screen_module_file(), CALVERIN_SCREEN_MODULE);
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    const std::string module = std::filesystem::canonical(CALVERIN_SCREEN_MODULE).string();
+    EXPECT_NE(text.str().find(module), std::string::npos) << module;
+    screen_use_module("/no/such/calverin-screen.so");
+    EXPECT_EQ(screen_module_file(), CALVERIN_SCREEN_MODULE);
+    EXPECT_EQ(screen_check(error), plot_err_display);
+    EXPECT_EQ(error, "não há aplicação gráfica para abrir a janela do gráfico");
 }
 
 } // namespace

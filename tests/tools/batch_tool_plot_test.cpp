@@ -1,5 +1,6 @@
 // batch_tool_plot_test.cpp -- calverin-batch --device: files and their names, the segments as
-// CSV, and the failures of a plot run.
+// CSV, and the failures of a plot run; the screen through the window module, which alone
+// brings Qt, and a module that cannot be loaded.
 #include "run_tool.h"
 #include "tests/scratch.h"
 
@@ -12,8 +13,12 @@
 #include <pty.h>
 #include <regex>
 #include <set>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -535,6 +540,153 @@ TEST_F(batch_plot, double_dash_ends_the_options) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "dislin.psc\n");
     EXPECT_EQ(run({"--", "-c.mt", "--device", "ps"}).status, 2);
+}
+
+// calverin-batch links no Qt, directly or through another library: only the window module
+// brings it, and only --device screen loads that.
+TEST(batch_screen, links_no_qt) {
+    const std::string needed = command_output("readelf -d " + shell_quote(batch));
+    ASSERT_NE(needed.find("(NEEDED)"), std::string::npos) << "readelf did not run";
+    EXPECT_EQ(needed.find("libQt"), std::string::npos) << needed;
+    const std::string loaded = command_output("ldd " + shell_quote(batch));
+    ASSERT_NE(loaded.find("libc.so"), std::string::npos) << "ldd did not run";
+    EXPECT_EQ(loaded.find("libQt"), std::string::npos) << loaded;
+}
+
+// A copy of calverin-batch with a window module beside it that cannot be loaded, or none
+// (the configured install folder is then tried): --device screen says which file and why,
+// with status 3, and writes nothing; every other device draws as ever, without Qt.
+TEST_F(batch_plot, screen_module_that_cannot_be_loaded) {
+    namespace fs = std::filesystem;
+    const fs::path bin = dir_ / "bin", work = dir_ / "work";
+    const fs::path folder = (bin / CALVERIN_SCREEN_MODULE_BESIDE).lexically_normal();
+    for (const fs::path &d : {bin, folder, work}) fs::create_directories(d);
+    fs::copy_file(batch, bin / "calverin-batch");
+    const std::string copy = (bin / "calverin-batch").string();
+    const std::string module = (folder / "calverin-screen.so").string();
+    const std::string installed = CALVERIN_SCREEN_MODULE_DIR "/calverin-screen.so";
+    const std::string text_file(100, 'x'); // longer than an ELF header
+    const struct {
+        const char *name;
+        const char *source; // the file copied to the module's place, nullptr for none
+        std::string file;   // the file the message names
+        std::string reason;
+    } cases[] = {
+        {"none", nullptr, installed, "cannot open shared object file: No such file or directory"},
+        {"text", "text", module, "invalid ELF header"},
+        {"no window", CALVERIN_NO_WINDOW_LIBRARY, module,
+         "undefined symbol: calverin_screen_entries"},
+        {"other interface", CALVERIN_STALE_MODULE, module,
+         "o módulo é de outra versão do calverin"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(module);
+        if (!c.source && fs::exists(installed)) {
+            std::printf("%s is installed: not a module that cannot be found\n", installed.c_str());
+            continue;
+        }
+        if (c.source && std::string(c.source) == "text")
+            write_scratch_file(folder, "calverin-screen.so", text_file);
+        else if (c.source)
+            fs::copy_file(c.source, module);
+        // A display named, which the module is never asked to open.
+        const tool_result r =
+            run_tool("env",
+                     {"-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", "DISPLAY=:calverin-none",
+                      copy, samples + "circle.mt", "--device", "screen"},
+                     work);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err,
+                  "calverin-batch: não foi possível carregar o módulo da janela do gráfico " +
+                      c.file + ": " + c.reason + "\n");
+        EXPECT_TRUE(names_in(work).empty());
+    }
+    const tool_result png =
+        run_tool(copy, {samples + "circle.mt", "--device", "png", "-o", "c.png"}, work);
+    EXPECT_EQ(png.status, 0) << png.err;
+    EXPECT_GT(fs::file_size(work / "c.png"), 1000u);
+}
+
+// An Xvfb display of its own, ended with the object; name is empty when Xvfb did not start.
+struct xvfb_display {
+    pid_t pid = -1;
+    std::string name;
+
+    xvfb_display() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                         "-screen",   "0",          "1024x768x24",
+                                         "-nolisten", "tcp"};
+        std::vector<char *> argv;
+        for (auto &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) name = ":" + number;
+    }
+    xvfb_display(const xvfb_display &) = delete;
+    xvfb_display &operator=(const xvfb_display &) = delete;
+    ~xvfb_display() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+// The exit status of pid once it has ended within seconds; -1 when it has not (it is then
+// killed) or did not exit normally.
+int wait_exit(pid_t pid, double seconds) {
+    for (int i = 0; i < seconds * 20; i++) {
+        int raw = 0;
+        if (::waitpid(pid, &raw, WNOHANG) == pid) return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// --device screen on a display: the window comes up from the module of this tree, which
+// brings Qt into the process only then, and Escape ends the run with status 0 and no file.
+TEST_F(batch_plot, screen_window_from_the_module_until_escape) {
+    for (const char *tool : {"Xvfb", "xdotool"})
+        if (std::system(("command -v " + std::string(tool) + " >/dev/null").c_str()) != 0)
+            GTEST_SKIP() << tool << " is missing";
+    const xvfb_display display;
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const std::string out = (dir_ / "out.txt").string();
+    const std::string command =
+        "cd " + shell_quote(dir_.string()) +
+        " && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=" + display.name + " " +
+        shell_quote(batch) + " " + shell_quote(samples + "naca2412.mt") + " --device screen >" +
+        shell_quote(out) + " 2>/dev/null";
+    std::vector<std::string> args = {"sh", "-c", command};
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
+    const std::vector<std::string> windows =
+        lines_of(command_output("DISPLAY=" + display.name +
+                                " timeout 20 xdotool search --sync --onlyvisible --name "
+                                "'^DISLIN 1 / Click MB2 to continue'"));
+    ASSERT_FALSE(windows.empty()) << "no plot window: " << wait_exit(pid, 0);
+    const std::string &window = windows.front();
+    const std::string maps = read_text("/proc/" + std::to_string(pid) + "/maps");
+    EXPECT_NE(maps.find(std::filesystem::canonical(CALVERIN_SCREEN_MODULE).string()),
+              std::string::npos);
+    EXPECT_NE(maps.find("libQt6Widgets.so"), std::string::npos);
+    command_output("DISPLAY=" + display.name + " xdotool key --window " + window + " Escape");
+    EXPECT_EQ(wait_exit(pid, 20), 0);
+    EXPECT_EQ(read_text(out), "");
+    EXPECT_EQ(names_in(dir_), std::set<std::string>{"out.txt"});
 }
 
 } // namespace
