@@ -226,7 +226,10 @@ int write_output(const contour_options &opt, const std::string &text) {
 // "where: message" for a fault of a file (with its line) or of a generated section.
 int report(const std::string &where, const outline_fault &fault) {
     std::string place = where;
-    if (fault.line > 0) place += ":" + std::to_string(fault.line);
+    if (fault.line > 0) { // piece by piece: GCC 12 warns wrongly of ":" + std::to_string
+        place += ':';
+        place += std::to_string(fault.line);
+    }
     std::fprintf(stderr, "%s: %s: %s\n", tool.name, place.c_str(), fault.message.c_str());
     return exit_input;
 }
