@@ -2,6 +2,7 @@
 // scratch folders, and ways to act inside modal loops (a dialog's, the chooser's, a box's).
 #pragma once
 
+#include "shell/resource.h"
 #include "shell/win.h"
 #include "shell/win_qt.h"
 #include "solver/i18n.h"
@@ -281,12 +282,15 @@ inline QString shown_text(QWidget *w) {
 
 // The controls of template template_id in the running dialog whose text is wider, in
 // the control's own font, than the room the control gives it: one line each, "text: N
-// pixels in M". Empty when every text fits.
+// pixels in M". Empty when every text fits. The contour's path is left out: it is the
+// user's, of any length (the checkout's own folder decides a sample's), and its static
+// clips it as the template's style says.
 inline std::vector<std::string> cut_off_texts(HWND dialog, int template_id) {
     std::vector<std::string> cut;
     const dialog_template *t = find_dialog_template(template_id);
     if (!t) return {"no such template"};
     for (const control_template &c : t->controls) {
+        if (c.id == IDC_FILE_NAME) continue;
         QWidget *w = win_widget(GetDlgItem(dialog, c.id));
         if (!w) {
             cut.push_back("control " + std::to_string(c.id) + " missing");
