@@ -120,6 +120,17 @@ std::string find_window(const std::string &display, const std::string &title) {
     return found;
 }
 
+// Waits until no window titled title shows on display; false when one still shows after
+// 20 seconds. A fixed pause is not enough for a chooser closing on a loaded machine.
+bool wait_gone(const std::string &display, const std::string &title) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!on_display(display, "xdotool search --onlyvisible --name '^" + title + "$'").empty()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 // Starts calverin with args on display, in folder; false when it cannot be started.
 bool spawn_calverin(child &calverin, const std::string &display, const QString &folder,
                     const std::vector<std::string> &args) {
@@ -239,9 +250,7 @@ TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with
     on_display(display, "xdotool key --delay 30 ctrl+a");
     on_display(display, "xdotool type --delay 20 '" + sample + "'");
     on_display(display, "xdotool key --delay 200 Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_TRUE(on_display(display, "xdotool search --onlyvisible --name '^Abrir$'").empty())
-        << "the chooser is still open";
+    EXPECT_TRUE(wait_gone(display, "Abrir")) << "the chooser is still open";
 
     // Clicks at (x, y) dialog units of the dialog.
     auto click = [&](int x, int y) { click_at(display, dialog, units, x, y); };
@@ -331,9 +340,13 @@ TEST(program_test, starts_with_the_file_it_is_given) {
     click_at(display, dialog, units, 103 + 5, 73 + 5);
     click_at(display, dialog, units, 98 + 45, 92 + 7);
     const std::string pdf = folder.filePath(QStringLiteral("dislin.pdf")).toStdString();
-    for (int i = 0; i < 100 && access(pdf.c_str(), R_OK) != 0; i++)
+    for (int i = 0; i < 600 && access(pdf.c_str(), R_OK) != 0; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(access(pdf.c_str(), R_OK), 0) << "no dislin.pdf in the program's folder";
+    if (access(pdf.c_str(), R_OK) != 0)
+        app.primaryScreen()->grabWindow(0).toImage().save(
+            QString::fromStdString(lift_screenshot));
+    ASSERT_EQ(access(pdf.c_str(), R_OK), 0)
+        << "no dislin.pdf in the program's folder; the screen is in " << lift_screenshot;
     const std::string full = folder.filePath(QStringLiteral("samples/naca0012.mt")).toStdString();
     const std::string text = on_display(display, "pdftotext '" + pdf + "' -");
     EXPECT_NE(text.find(full), std::string::npos) << "the title: " << text;
@@ -416,7 +429,7 @@ TEST(program_test, lifting_model_plots_and_refuses_a_circle) {
         on_display(display, "xdotool key --delay 30 ctrl+a");
         on_display(display, "xdotool type --delay 20 '" + path + "'");
         on_display(display, "xdotool key --delay 200 Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(wait_gone(display, "Abrir")) << "the chooser is still open";
         on_display(display, "xdotool windowactivate --sync " + dialog);
     };
 
