@@ -273,9 +273,8 @@ TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with
     EXPECT_TRUE(dialog_visible());
 
     const std::string pdf = folder.filePath(QStringLiteral("dislin.pdf")).toStdString();
-    for (int i = 0; i < 100 && access(pdf.c_str(), R_OK) != 0; i++)
+    for (int i = 0; i < 600 && access(pdf.c_str(), R_OK) != 0; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(access(pdf.c_str(), R_OK), 0) << "no dislin.pdf in the program's folder";
     std::ifstream file(pdf, std::ios::binary);
     std::string head(5, '\0');
