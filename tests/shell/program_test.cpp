@@ -121,14 +121,32 @@ std::string find_window(const std::string &display, const std::string &title) {
 }
 
 // Waits until no window titled title shows on display; false when one still shows after
-// 20 seconds. A fixed pause is not enough for a chooser closing on a loaded machine.
-bool wait_gone(const std::string &display, const std::string &title) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+// seconds.
+bool wait_gone(const std::string &display, const std::string &title, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!on_display(display, "xdotool search --onlyvisible --name '^" + title + "$'").empty()) {
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return true;
+}
+
+// Types path into the open chooser ("Abrir") and presses Enter as a user does: again while
+// the chooser stays. The chooser's completer lists the folder's files as they are read, and
+// an Enter that comes while its list shows only closes the list; on a loaded machine the
+// list may show as late as the Enter. False when the chooser is still open after five
+// tries. An Enter goes only to the chooser's window: xdotool stops at the focus of a
+// window that is gone.
+bool open_in_chooser(const std::string &display, const std::string &path) {
+    const std::string chooser = find_window(display, "Abrir");
+    if (chooser.empty()) return false;
+    on_display(display, "xdotool key --delay 30 ctrl+a");
+    on_display(display, "xdotool type --delay 20 '" + path + "'");
+    for (int attempt = 0; attempt < 5; attempt++) {
+        on_display(display, "xdotool windowfocus --sync " + chooser + " key --delay 200 Return");
+        if (wait_gone(display, "Abrir", 3)) return true;
+    }
+    return false;
 }
 
 // Starts calverin with args on display, in folder; false when it cannot be started.
@@ -245,12 +263,8 @@ TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with
 
     // The focus starts on "Sair": Tab to "Procurar...", Space opens the chooser.
     on_display(display, "xdotool key --delay 50 Tab space");
-    const std::string chooser = find_window(display, "Abrir");
-    ASSERT_FALSE(chooser.empty()) << "the chooser did not come up";
-    on_display(display, "xdotool key --delay 30 ctrl+a");
-    on_display(display, "xdotool type --delay 20 '" + sample + "'");
-    on_display(display, "xdotool key --delay 200 Return");
-    EXPECT_TRUE(wait_gone(display, "Abrir")) << "the chooser is still open";
+    ASSERT_FALSE(find_window(display, "Abrir").empty()) << "the chooser did not come up";
+    ASSERT_TRUE(open_in_chooser(display, sample)) << "the chooser is still open";
 
     // Clicks at (x, y) dialog units of the dialog.
     auto click = [&](int x, int y) { click_at(display, dialog, units, x, y); };
@@ -342,8 +356,7 @@ TEST(program_test, starts_with_the_file_it_is_given) {
     for (int i = 0; i < 600 && access(pdf.c_str(), R_OK) != 0; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (access(pdf.c_str(), R_OK) != 0)
-        app.primaryScreen()->grabWindow(0).toImage().save(
-            QString::fromStdString(lift_screenshot));
+        app.primaryScreen()->grabWindow(0).toImage().save(QString::fromStdString(lift_screenshot));
     ASSERT_EQ(access(pdf.c_str(), R_OK), 0)
         << "no dislin.pdf in the program's folder; the screen is in " << lift_screenshot;
     const std::string full = folder.filePath(QStringLiteral("samples/naca0012.mt")).toStdString();
@@ -425,14 +438,11 @@ TEST(program_test, lifting_model_plots_and_refuses_a_circle) {
     auto pick = [&](const std::string &path) {
         click(142 + 20, 18 + 7); // "Procurar..."
         ASSERT_FALSE(find_window(display, "Abrir").empty()) << "the chooser did not come up";
-        on_display(display, "xdotool key --delay 30 ctrl+a");
-        on_display(display, "xdotool type --delay 20 '" + path + "'");
-        on_display(display, "xdotool key --delay 200 Return");
-        ASSERT_TRUE(wait_gone(display, "Abrir")) << "the chooser is still open";
+        ASSERT_TRUE(open_in_chooser(display, path)) << "the chooser is still open";
         on_display(display, "xdotool windowactivate --sync " + dialog);
     };
 
-    pick(CALVERIN_SOURCE_DIR "/samples/naca2412.mt");
+    ASSERT_NO_FATAL_FAILURE(pick(CALVERIN_SOURCE_DIR "/samples/naca2412.mt"));
     click(13 + 5, 132 + 5);   // "Com circulação"
     click(104 + 20, 124 + 6); // the angle of attack
     on_display(display, "xdotool key --delay 30 ctrl+a BackSpace");
@@ -458,7 +468,7 @@ TEST(program_test, lifting_model_plots_and_refuses_a_circle) {
     // A circle: the lifting model refuses it in a message box, a second window titled
     // "calverin" over the dialog (its words are the window-layer tests' to check), and
     // nothing is drawn; Enter dismisses it.
-    pick(CALVERIN_SOURCE_DIR "/samples/circle.mt");
+    ASSERT_NO_FATAL_FAILURE(pick(CALVERIN_SOURCE_DIR "/samples/circle.mt"));
     click(98 + 45, 92 + 7);
     std::string box;
     for (int i = 0; i < 100 && box.empty(); i++) {
