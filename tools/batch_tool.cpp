@@ -191,12 +191,12 @@ const cli_option<batch_options> options_table[] = {
          "em linha cheia, inferior tracejada) em ps, pdf, png ou svg, com os nomes de arquivo "
          "de --device")},
      take_cp},
-    {lift_spec_lift,
+    {lift_entry_lift,
      [](batch_options &o, const char *v) { return lift_take_lift(tool, o.lift, v); }},
-    {lift_spec_alpha,
+    {lift_entry_alpha,
      [](batch_options &o, const char *v) { return lift_take_alpha(tool, o.lift, v); }},
-    {lift_spec_te, [](batch_options &o, const char *v) { return lift_take_te(tool, o.lift, v); }},
-    {lift_spec_polar,
+    {lift_entry_te, [](batch_options &o, const char *v) { return lift_take_te(tool, o.lift, v); }},
+    {lift_entry_polar,
      [](batch_options &o, const char *v) { return lift_take_polar(tool, o.lift, v); }},
     {{"help", 'h', cli_arg::none, nullptr, nullptr, true, N_("mostra este texto")}, nullptr},
     {{"version", 'V', cli_arg::none, nullptr, nullptr, true, N_("mostra a versão")}, nullptr},
@@ -467,9 +467,8 @@ int plot(const batch_options &opt, int argc, char **argv) {
     }
     warn_picture(opt);
     if (::isatty(STDERR_FILENO)) set_trace_progress(show_progress);
-    const plot_result run =
-        plot_run({opt.device, opt.name, opt.output,
-                  opt.lift.lift ? plot_model_lift : plot_model_sources});
+    const plot_result run = plot_run(
+        {opt.device, opt.name, opt.output, opt.lift.lift ? plot_model_lift : plot_model_sources});
     set_trace_progress(nullptr);
     erase_progress();
     if (run.status != plot_ok) {

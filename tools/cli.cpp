@@ -29,11 +29,11 @@ struct getopt_table {
     std::string shorts;
 };
 
-getopt_table table_of(const std::vector<const cli_spec *> &specs) {
+getopt_table table_of(const std::vector<const cli_entry *> &entries) {
     getopt_table t;
     t.shorts = "-:"; // operands in order (code 1), ':' for a missing value
-    for (size_t i = 0; i < specs.size(); i++) {
-        const cli_spec &s = *specs[i];
+    for (size_t i = 0; i < entries.size(); i++) {
+        const cli_entry &s = *entries[i];
         const int has = s.arg == cli_arg::none       ? no_argument
                         : s.arg == cli_arg::required ? required_argument
                                                      : optional_argument;
@@ -51,13 +51,13 @@ getopt_table table_of(const std::vector<const cli_spec *> &specs) {
 // One getopt table per process is enough: the tools read one command line.
 getopt_table current_table;
 
-// The row getopt reports as code, or specs.size() for none.
-size_t row_of(const std::vector<const cli_spec *> &specs, int code) {
-    for (size_t i = 0; i < specs.size(); i++)
-        if (specs[i]->short_name ? code == specs[i]->short_name
-                                 : code == long_only_code + static_cast<int>(i))
+// The row getopt reports as code, or entries.size() for none.
+size_t row_of(const std::vector<const cli_entry *> &entries, int code) {
+    for (size_t i = 0; i < entries.size(); i++)
+        if (entries[i]->short_name ? code == entries[i]->short_name
+                                   : code == long_only_code + static_cast<int>(i))
             return i;
-    return specs.size();
+    return entries.size();
 }
 
 // Columns that text takes on a terminal: its UTF-8 characters.
@@ -105,7 +105,7 @@ void add_entry(std::string &out, const std::string &names, std::string_view text
     out += line + "\n";
 }
 
-std::string option_names(const cli_spec &s) {
+std::string option_names(const cli_entry &s) {
     std::string names = "  ";
     names += s.short_name ? std::string("-") + s.short_name + ", " : std::string("    ");
     names += std::string("--") + s.name;
@@ -119,11 +119,11 @@ std::string option_names(const cli_spec &s) {
 
 // The message of getopt's code '?' or ':' for the word that failed.
 std::string getopt_error(const cli_reader &r, int code, const char *word) {
-    const size_t row = row_of(r.specs, optopt);
-    if (code == ':' && row < r.specs.size()) return _(r.specs[row]->missing);
+    const size_t row = row_of(r.entries, optopt);
+    if (code == ':' && row < r.entries.size()) return _(r.entries[row]->missing);
     if (optopt != 0) {
-        if (row < r.specs.size()) // a long option given "=value" that takes none
-            return text_format(_("--%s não leva valor"), r.specs[row]->name);
+        if (row < r.entries.size()) // a long option given "=value" that takes none
+            return text_format(_("--%s não leva valor"), r.entries[row]->name);
         return text_format(_("opção desconhecida: %s"),
                            quote_name(std::string("-") + static_cast<char>(optopt)).c_str());
     }
@@ -131,7 +131,7 @@ std::string getopt_error(const cli_reader &r, int code, const char *word) {
     std::string name = word ? word : "";
     name = name.substr(0, name.find('='));
     std::vector<std::string> matches;
-    for (const cli_spec *s : r.specs)
+    for (const cli_entry *s : r.entries)
         if (name.size() > 2 && std::strncmp(s->name, name.c_str() + 2, name.size() - 2) == 0)
             matches.push_back(std::string("--") + s->name);
     if (matches.size() < 2)
@@ -166,26 +166,26 @@ int cli_stdout_status(const cli_tool &tool, int status) {
     return exit_stdout;
 }
 
-std::string cli_help_text(const cli_tool &tool, std::span<const cli_spec *const> specs) {
+std::string cli_help_text(const cli_tool &tool, std::span<const cli_entry *const> entries) {
     std::string out = _(tool.usage);
     out += "\n";
     out += _("Opções (o valor vem depois de = ou na palavra seguinte; um nome longo pode ser\n"
              "abreviado enquanto não for ambíguo):\n");
-    for (const cli_spec *s : specs) add_entry(out, option_names(*s), _(s->help));
+    for (const cli_entry *s : entries) add_entry(out, option_names(*s), _(s->help));
     add_entry(out, "      --",
               _("fim das opções: o que vem depois são operandos, mesmo que comecem com -"));
     return out + "\n" + _(tool.tail);
 }
 
-void cli_begin(cli_reader &reader, const cli_tool &tool, std::vector<const cli_spec *> specs,
+void cli_begin(cli_reader &reader, const cli_tool &tool, std::vector<const cli_entry *> entries,
                int argc, char **argv) {
     reader = cli_reader{};
     reader.tool = &tool;
-    reader.specs = std::move(specs);
+    reader.entries = std::move(entries);
     reader.argc = argc;
     reader.argv = argv;
-    reader.seen.assign(reader.specs.size(), 0);
-    current_table = table_of(reader.specs);
+    reader.seen.assign(reader.entries.size(), 0);
+    current_table = table_of(reader.entries);
     optind = 0; // glibc: start afresh
     opterr = 0;
 }
@@ -217,24 +217,24 @@ bool cli_next(cli_reader &r, cli_step &step) {
             step.status = cli_usage_error(*r.tool, getopt_error(r, code, word));
             return true;
         }
-        const size_t row = row_of(r.specs, code);
-        const cli_spec &spec = *r.specs[row];
-        if (r.seen[row]++ > 0 && !spec.repeats) {
-            step.status =
-                cli_usage_error(*r.tool, text_format(_("a opção --%s só vale uma vez"), spec.name));
+        const size_t row = row_of(r.entries, code);
+        const cli_entry &entry = *r.entries[row];
+        if (r.seen[row]++ > 0 && !entry.repeats) {
+            step.status = cli_usage_error(
+                *r.tool, text_format(_("a opção --%s só vale uma vez"), entry.name));
             return true;
         }
-        if (std::strcmp(spec.name, "help") == 0) {
-            std::fputs(cli_help_text(*r.tool, r.specs).c_str(), stdout);
+        if (std::strcmp(entry.name, "help") == 0) {
+            std::fputs(cli_help_text(*r.tool, r.entries).c_str(), stdout);
             step.status = cli_stdout_status(*r.tool, exit_ok);
             return true;
         }
-        if (std::strcmp(spec.name, "version") == 0) {
+        if (std::strcmp(entry.name, "version") == 0) {
             std::printf("%s %s\n", r.tool->name, calverin_version);
             step.status = cli_stdout_status(*r.tool, exit_ok);
             return true;
         }
-        if (spec.arg == cli_arg::optional && !optarg && r.tool->operands > 0) {
+        if (entry.arg == cli_arg::optional && !optarg && r.tool->operands > 0) {
             r.deferred.emplace_back(row, nullptr); // its value may be the next word
             r.open_deferred = true;
             continue;

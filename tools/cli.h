@@ -43,7 +43,7 @@ constexpr size_t max_input_bytes = size_t{16} << 20;
 enum class cli_arg { none, required, optional };
 
 // What the help and the messages say of one option.
-struct cli_spec {
+struct cli_entry {
     const char *name;       // long name, without "--"
     char short_name;        // 0 for none
     cli_arg arg;            // an optional value comes after "=" (see cli_tool::operands)
@@ -58,7 +58,7 @@ struct cli_spec {
 // message printed); value is nullptr for an option given without one. The rows named
 // "help" and "version" have no take: cli_parse answers them itself.
 template <class Options> struct cli_option {
-    cli_spec spec;
+    cli_entry entry;
     int (*take)(Options &opt, const char *value);
 };
 
@@ -84,14 +84,14 @@ int cli_usage_error(const cli_tool &tool, const std::string &what);
 int cli_stdout_status(const cli_tool &tool, int status);
 
 // cli_help_text: the tool's help: usage, a line on how values and abbreviations are
-// written, one entry per row of specs (names, value and the help text wrapped to 79
+// written, one help entry per option of entries (names, value and the help text wrapped to 79
 // columns), the entry of "--", then tail.
-std::string cli_help_text(const cli_tool &tool, std::span<const cli_spec *const> specs);
+std::string cli_help_text(const cli_tool &tool, std::span<const cli_entry *const> entries);
 
 // The state of one reading of argv by cli_next.
 struct cli_reader {
     const cli_tool *tool = nullptr;
-    std::vector<const cli_spec *> specs;
+    std::vector<const cli_entry *> entries;
     int argc = 0;
     char **argv = nullptr;
     std::vector<int> seen; // per row, how often it has been given
@@ -115,13 +115,13 @@ struct cli_step {
 };
 
 // cli_begin / cli_next: read argv (argc words, argv[0] the program) in order against
-// specs with getopt_long. cli_next fills step and returns true, or returns false once
+// entries with getopt_long. cli_next fills step and returns true, or returns false once
 // every word is read. A step with a status other than cli_go_on ends the reading: help
 // or version printed to standard output (cli_stdout_status), or a usage error printed:
 // an unknown or ambiguous option, a value missing or not wanted, a single option given
 // again. The options whose value is optional and came without "=" are given last, once
 // it is known whether their next word is an operand (cli_tool::operands).
-void cli_begin(cli_reader &reader, const cli_tool &tool, std::vector<const cli_spec *> specs,
+void cli_begin(cli_reader &reader, const cli_tool &tool, std::vector<const cli_entry *> entries,
                int argc, char **argv);
 bool cli_next(cli_reader &reader, cli_step &step);
 
@@ -130,10 +130,10 @@ bool cli_next(cli_reader &reader, cli_step &step);
 template <class Options>
 int cli_parse(const cli_tool &tool, std::span<const cli_option<Options>> table, int argc,
               char **argv, Options &opt, std::vector<const char *> &operands) {
-    std::vector<const cli_spec *> specs;
-    for (const cli_option<Options> &row : table) specs.push_back(&row.spec);
+    std::vector<const cli_entry *> entries;
+    for (const cli_option<Options> &row : table) entries.push_back(&row.entry);
     cli_reader reader;
-    cli_begin(reader, tool, std::move(specs), argc, argv);
+    cli_begin(reader, tool, std::move(entries), argc, argv);
     for (cli_step step; cli_next(reader, step);) {
         if (step.status != cli_go_on) return step.status;
         if (step.operand) {
@@ -148,9 +148,9 @@ int cli_parse(const cli_tool &tool, std::span<const cli_option<Options>> table, 
 // cli_help: the help of table, as cli_help_text makes it.
 template <class Options>
 std::string cli_help(const cli_tool &tool, std::span<const cli_option<Options>> table) {
-    std::vector<const cli_spec *> specs;
-    for (const cli_option<Options> &row : table) specs.push_back(&row.spec);
-    return cli_help_text(tool, specs);
+    std::vector<const cli_entry *> entries;
+    for (const cli_option<Options> &row : table) entries.push_back(&row.entry);
+    return cli_help_text(tool, entries);
 }
 
 // decimal_number: reads the whole of text as a decimal number: an optional sign, digits

@@ -48,7 +48,7 @@ double polar_angle(const lift_options &opt, long i) {
 
 } // namespace
 
-const cli_spec lift_spec_lift = {
+const cli_entry lift_entry_lift = {
     "lift",
     0,
     cli_arg::none,
@@ -60,7 +60,7 @@ const cli_spec lift_spec_lift = {
        "Cl, Cm, a circulação, o bordo de fuga e o número de nós. Com ela, --velocity, --surface, "
        "--device (o perfil girado pelo ângulo de ataque, o escoamento ao longe na horizontal) e "
        "--cp (contra x/c) dão o escoamento com sustentação")};
-const cli_spec lift_spec_alpha = {
+const cli_entry lift_entry_alpha = {
     "alpha",
     0,
     cli_arg::required,
@@ -69,7 +69,7 @@ const cli_spec lift_spec_alpha = {
     false,
     N_("ângulo de ataque em graus, 0 se não for dado; o eixo x do contorno é a direção da "
        "corda. Diferente de 0, só vale com --lift")};
-const cli_spec lift_spec_te = {
+const cli_entry lift_entry_te = {
     "te",
     0,
     cli_arg::required,
@@ -78,7 +78,7 @@ const cli_spec lift_spec_te = {
     false,
     N_("a linha do contorno (de 0, na ordem do arquivo) que é o bordo de fuga, em vez do canto "
        "mais agudo do contorno; só vale com --lift")};
-const cli_spec lift_spec_polar = {
+const cli_entry lift_entry_polar = {
     "polar",
     0,
     cli_arg::required,

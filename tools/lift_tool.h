@@ -2,7 +2,7 @@
 // solve with its summary line, the polar, the surface CSV and the velocities under --lift.
 //
 // Design note. calverin-batch keeps one option table; the rows of the lifting model are the
-// specs below with take functions that fill a lift_options, a member of the tool's options.
+// entries below with take functions that fill a lift_options, a member of the tool's options.
 // --polar implies --lift. --alpha other than 0 and --te need --lift, for the source model has
 // no incidence and no trailing edge; with it, --strengths and a Vx below 0 are usage errors,
 // for the lifting model has no sources and takes its stream's direction from --alpha alone.
@@ -32,7 +32,7 @@ struct lift_options {
 };
 
 // The rows of the option table.
-extern const cli_spec lift_spec_lift, lift_spec_alpha, lift_spec_te, lift_spec_polar;
+extern const cli_entry lift_entry_lift, lift_entry_alpha, lift_entry_te, lift_entry_polar;
 
 // The take functions of those rows: each fills opt from value and returns cli_go_on, or
 // exit_usage with the message printed (a number that does not read, a range of angles that
