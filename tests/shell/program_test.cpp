@@ -120,6 +120,34 @@ std::string find_window(const std::string &display, const std::string &title) {
     return found;
 }
 
+// This test as a client of display, as the program is one: to measure the dialog's font
+// the way the program does, to take screenshots and to read the clipboard.
+std::unique_ptr<QGuiApplication> client_of(const std::string &display) {
+    qputenv("DISPLAY", display.c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "program_test";
+    static char *argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// Saves what the screen of the client's display shows to path; false when it cannot.
+bool save_screen(const std::string &path) {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(
+        QString::fromStdString(path));
+}
+
+// Waits up to a minute for the file at path (a picture is published whole, so it is
+// complete once it shows); when it does not come, saves the screen to shot for a person to
+// see why. True when it came.
+bool wait_for_file(const std::string &path, const std::string &shot) {
+    for (int i = 0; i < 600 && access(path.c_str(), R_OK) != 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (access(path.c_str(), R_OK) == 0) return true;
+    save_screen(shot);
+    return false;
+}
+
 // Waits until no window titled title shows on display; false when one still shows after
 // seconds.
 bool wait_gone(const std::string &display, const std::string &title, int seconds) {
@@ -244,14 +272,7 @@ TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with
     ASSERT_FALSE(dialog.empty()) << "the dialog did not come up";
     on_display(display, "xdotool windowfocus --sync " + dialog);
 
-    // This test is a client of the same display, to measure the dialog's font the way
-    // the program does and to take the screenshot.
-    qputenv("DISPLAY", display.c_str());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int qargc = 1;
-    char qname[] = "program_test";
-    char *qargv[] = {qname, nullptr};
-    QGuiApplication app(qargc, qargv);
+    const std::unique_ptr<QGuiApplication> app = client_of(display);
     const std::pair<int, int> units = dialog_base_units();
     const int bx = units.first, by = units.second;
     const std::string geometry = on_display(display, "xdotool getwindowgeometry --shell " + dialog +
@@ -287,9 +308,8 @@ TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with
     EXPECT_TRUE(dialog_visible());
 
     const std::string pdf = folder.filePath(QStringLiteral("dislin.pdf")).toStdString();
-    for (int i = 0; i < 600 && access(pdf.c_str(), R_OK) != 0; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(access(pdf.c_str(), R_OK), 0) << "no dislin.pdf in the program's folder";
+    ASSERT_TRUE(wait_for_file(pdf, screenshot))
+        << "no dislin.pdf in the program's folder; the screen is in " << screenshot;
     std::ifstream file(pdf, std::ios::binary);
     std::string head(5, '\0');
     file.read(head.data(), 5);
@@ -298,8 +318,7 @@ TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with
     EXPECT_NE(text.find("naca0012.mt"), std::string::npos) << "the title: " << text;
 
     // The dialog with the path it loaded, for a person to look at.
-    const QImage shot = app.primaryScreen()->grabWindow(0).toImage();
-    EXPECT_TRUE(shot.save(QString::fromStdString(screenshot)));
+    EXPECT_TRUE(save_screen(screenshot));
 
     on_display(display, "xdotool key Escape");
     EXPECT_EQ(calverin.wait_exit(10), 0);
@@ -327,16 +346,10 @@ TEST(program_test, starts_with_the_file_it_is_given) {
     const std::string dialog = find_window(display, "calverin");
     ASSERT_FALSE(dialog.empty()) << "the dialog did not come up";
 
-    qputenv("DISPLAY", display.c_str());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int qargc = 1;
-    char qname[] = "program_test";
-    char *qargv[] = {qname, nullptr};
-    QGuiApplication app(qargc, qargv);
+    const std::unique_ptr<QGuiApplication> app = client_of(display);
     const std::pair<int, int> units = dialog_base_units();
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // framed and painted
-    EXPECT_TRUE(app.primaryScreen()->grabWindow(0).toImage().save(
-        QString::fromStdString(start_screenshot)));
+    EXPECT_TRUE(save_screen(start_screenshot));
 
     // "Plotar..." on the screen: enabled, so the plot window comes; Escape closes it.
     click_at(display, dialog, units, 98 + 45, 92 + 7);
@@ -353,12 +366,8 @@ TEST(program_test, starts_with_the_file_it_is_given) {
     click_at(display, dialog, units, 103 + 5, 73 + 5);
     click_at(display, dialog, units, 98 + 45, 92 + 7);
     const std::string pdf = folder.filePath(QStringLiteral("dislin.pdf")).toStdString();
-    for (int i = 0; i < 600 && access(pdf.c_str(), R_OK) != 0; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (access(pdf.c_str(), R_OK) != 0)
-        app.primaryScreen()->grabWindow(0).toImage().save(QString::fromStdString(lift_screenshot));
-    ASSERT_EQ(access(pdf.c_str(), R_OK), 0)
-        << "no dislin.pdf in the program's folder; the screen is in " << lift_screenshot;
+    ASSERT_TRUE(wait_for_file(pdf, start_screenshot))
+        << "no dislin.pdf in the program's folder; the screen is in " << start_screenshot;
     const std::string full = folder.filePath(QStringLiteral("samples/naca0012.mt")).toStdString();
     const std::string text = on_display(display, "pdftotext '" + pdf + "' -");
     EXPECT_NE(text.find(full), std::string::npos) << "the title: " << text;
@@ -427,12 +436,7 @@ TEST(program_test, lifting_model_plots_and_refuses_a_circle) {
     ASSERT_FALSE(dialog.empty()) << "the dialog did not come up";
     on_display(display, "xdotool windowactivate --sync " + dialog);
 
-    qputenv("DISPLAY", display.c_str());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int qargc = 1;
-    char qname[] = "program_test";
-    char *qargv[] = {qname, nullptr};
-    QGuiApplication app(qargc, qargv);
+    const std::unique_ptr<QGuiApplication> app = client_of(display);
     const std::pair<int, int> units = dialog_base_units();
     auto click = [&](int x, int y) { click_at(display, dialog, units, x, y); };
     auto pick = [&](const std::string &path) {
@@ -450,10 +454,9 @@ TEST(program_test, lifting_model_plots_and_refuses_a_circle) {
     click(103 + 5, 73 + 5); // "Arquivo pdf"
     click(98 + 45, 92 + 7); // "Plotar..."
     const std::string pdf = folder.filePath(QStringLiteral("dislin.pdf")).toStdString();
-    for (int i = 0; i < 100 && access(pdf.c_str(), R_OK) != 0; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(access(pdf.c_str(), R_OK), 0) << "no dislin.pdf in the program's folder";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(wait_for_file(pdf, lift_screenshot))
+        << "no dislin.pdf in the program's folder; the screen is in " << lift_screenshot;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the line of results shown
 
     // The line of results, as a user copies it out of its field.
     click(7 + 90, 150 + 6);
@@ -462,8 +465,7 @@ TEST(program_test, lifting_model_plots_and_refuses_a_circle) {
     EXPECT_EQ(line.rfind("Cl ", 0), 0u) << line;
     EXPECT_NE(line.find("bordo de fuga em \"row 0\""), std::string::npos) << line;
     EXPECT_NEAR(cl_in(line), batch_cl, 1e-3) << line << " / " << reference.err;
-    EXPECT_TRUE(
-        app.primaryScreen()->grabWindow(0).toImage().save(QString::fromStdString(lift_screenshot)));
+    EXPECT_TRUE(save_screen(lift_screenshot));
 
     // A circle: the lifting model refuses it in a message box, a second window titled
     // "calverin" over the dialog (its words are the window-layer tests' to check), and
@@ -482,8 +484,7 @@ TEST(program_test, lifting_model_plots_and_refuses_a_circle) {
               std::string::npos)
         << "the box is not over the dialog";
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // framed and painted
-    EXPECT_TRUE(app.primaryScreen()->grabWindow(0).toImage().save(
-        QString::fromStdString(refusal_screenshot)));
+    EXPECT_TRUE(save_screen(refusal_screenshot));
     on_display(display, "xdotool windowactivate --sync " + box + " key Return");
     for (int i = 0; i < 50 && !on_display(display, "xdotool search --onlyvisible --name "
                                                    "'^calverin$' | grep -v " +
