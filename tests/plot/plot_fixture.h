@@ -6,15 +6,36 @@
 #include "solver/flow.h"
 #include "tests/scratch.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // Whether two segments are the same, bit for bit.
 inline bool same_segment(const plot_segment &a, const plot_segment &b) {
     return a.streamline == b.streamline && a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 &&
            a.y1 == b.y1;
+}
+
+// Whether two segment lists are the same, bit for bit.
+inline bool same_segments(const std::vector<plot_segment> &a, const std::vector<plot_segment> &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_segment);
+}
+
+// Two display lists drawn alike: every line's points and every text, bit for bit.
+inline bool same_display(const display_list &a, const display_list &b) {
+    if (a.lines.size() != b.lines.size() || a.texts.size() != b.texts.size()) return false;
+    for (size_t i = 0; i < a.lines.size(); i++)
+        if (a.lines[i].plane != b.lines[i].plane || a.lines[i].closed != b.lines[i].closed ||
+            a.lines[i].x != b.lines[i].x || a.lines[i].y != b.lines[i].y)
+            return false;
+    for (size_t i = 0; i < a.texts.size(); i++)
+        if (a.texts[i].text != b.texts[i].text || a.texts[i].x != b.texts[i].x ||
+            a.texts[i].y != b.texts[i].y)
+            return false;
+    return true;
 }
 
 // A fresh scratch folder per test, made the current directory; a clean flow_model.

@@ -163,20 +163,6 @@ TEST_F(plot_files, failures_are_reported) {
     EXPECT_FALSE(flow_model.field_vel);
 }
 
-// Two display lists drawn alike: every line's points and every text, bit for bit.
-bool same_display(const display_list &a, const display_list &b) {
-    if (a.lines.size() != b.lines.size() || a.texts.size() != b.texts.size()) return false;
-    for (size_t i = 0; i < a.lines.size(); i++)
-        if (a.lines[i].plane != b.lines[i].plane || a.lines[i].closed != b.lines[i].closed ||
-            a.lines[i].x != b.lines[i].x || a.lines[i].y != b.lines[i].y)
-            return false;
-    for (size_t i = 0; i < a.texts.size(); i++)
-        if (a.texts[i].text != b.texts[i].text || a.texts[i].x != b.texts[i].x ||
-            a.texts[i].y != b.texts[i].y)
-            return false;
-    return true;
-}
-
 class lifting_picture : public plot_files {
   protected:
     void SetUp() override {

@@ -10,6 +10,7 @@
 #include "shell_fixture.h"
 #include "solver/flow.h"
 #include "solver/lift.h"
+#include "tests/plot/plot_fixture.h"
 #include "tests/solver/lift_exact.h"
 
 #include <QEvent>
@@ -804,29 +805,6 @@ bool checked(HWND dialog, int id) {
 // The files of pictures in the current folder.
 QStringList picture_files() {
     return QDir::current().entryList(QDir::Files).filter(QStringLiteral("dislin"));
-}
-
-// Two display lists drawn alike: every line's points and every text, bit for bit.
-bool same_display(const display_list &a, const display_list &b) {
-    if (a.lines.size() != b.lines.size() || a.texts.size() != b.texts.size()) return false;
-    for (size_t i = 0; i < a.lines.size(); i++)
-        if (a.lines[i].plane != b.lines[i].plane || a.lines[i].closed != b.lines[i].closed ||
-            a.lines[i].x != b.lines[i].x || a.lines[i].y != b.lines[i].y)
-            return false;
-    for (size_t i = 0; i < a.texts.size(); i++)
-        if (a.texts[i].text != b.texts[i].text || a.texts[i].x != b.texts[i].x ||
-            a.texts[i].y != b.texts[i].y)
-            return false;
-    return true;
-}
-
-bool same_segments(const std::vector<plot_segment> &a, const std::vector<plot_segment> &b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (a[i].streamline != b[i].streamline || a[i].x0 != b[i].x0 || a[i].y0 != b[i].y0 ||
-            a[i].x1 != b[i].x1 || a[i].y1 != b[i].y1)
-            return false;
-    return true;
 }
 
 // At the start the source model is chosen, the angle reads "0.0" and is disabled, the line
