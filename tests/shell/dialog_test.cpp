@@ -52,20 +52,9 @@ class dialog_test : public ::testing::Test {
     }
     scratch_cwd cwd; // the plot files land here
 
-    // Runs the program's dialog through WinMain with steps inside its loop; ends it with
-    // stray_result if steps leave it running. Returns WinMain's result.
-    static int run(std::function<void(HWND)> steps) { return run_on(nullptr, std::move(steps)); }
-
-    // run, with file as the command line gives it to WinMain (null for none).
-    static int run_on(char *file, std::function<void(HWND)> steps) {
-        QTimer::singleShot(0, [steps] {
-            HWND dialog = nullptr;
-            EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = GetActiveWindow()) != nullptr; }));
-            if (!dialog) return;
-            steps(dialog);
-            EndDialog(dialog, stray_result);
-        });
-        return WinMain(GetModuleHandleA(nullptr), nullptr, file, SW_SHOWNORMAL);
+    // Runs the program's dialog with no file named (run_winmain).
+    static int run(std::function<void(HWND)> steps) {
+        return run_winmain(nullptr, std::move(steps));
     }
 
     // A contour file that exists but cannot be opened for reading, even by root (then a
@@ -102,11 +91,6 @@ QWidget *control(HWND dialog, int id) {
 }
 bool enabled(HWND dialog, int id) {
     return control(dialog, id)->isEnabled();
-}
-std::string text_of(HWND dialog, int id) {
-    char text[256];
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
 }
 
 // Picks path in the chooser that "Procurar..." opens; checks that it is modal to the dialog.
@@ -257,7 +241,7 @@ TEST_F(dialog_test, a_file_named_at_start_is_taken_as_a_chosen_one) {
         std::string name = c.name;
         std::string message;
         keep_next_box(message); // the box comes once the dialog is up, as in the chooser's case
-        run_on(name.data(), [&](HWND dialog) {
+        run_winmain(name.data(), [&](HWND dialog) {
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return !message.empty() || !text_of(dialog, IDC_FILE_NAME).empty(); }));
             named = what_was_taken(dialog, message);
@@ -282,7 +266,7 @@ TEST_F(dialog_test, a_name_at_start_that_is_no_file_is_told) {
         run_state = dialog_run_state{};
         std::string name = given, message;
         keep_next_box(message);
-        run_on(name.data(), [&](HWND dialog) {
+        run_winmain(name.data(), [&](HWND dialog) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !message.empty(); }));
             EXPECT_EQ(message, words);
             EXPECT_EQ(text_of(dialog, IDC_FILE_NAME), "");
@@ -300,7 +284,7 @@ TEST_F(dialog_test, a_name_at_start_that_is_no_file_is_told) {
     flow_reset();
     run_state = dialog_run_state{};
     char empty[] = "";
-    run_on(empty, [](HWND dialog) {
+    run_winmain(empty, [](HWND dialog) {
         no_message_during([] { QTest::qWait(100); });
         EXPECT_EQ(text_of(dialog, IDC_FILE_NAME), "");
         EXPECT_EQ(run_state.contour_status, 1);
@@ -313,7 +297,7 @@ TEST_F(dialog_test, a_name_at_start_that_is_not_utf8_loads) {
     std::string name = "c\xedrculo.mt";
     ASSERT_TRUE(QFile::copy(QString::fromStdString(circle), QStringLiteral("x")));
     ASSERT_EQ(std::rename("x", name.c_str()), 0);
-    run_on(name.data(), [&](HWND dialog) {
+    run_winmain(name.data(), [&](HWND dialog) {
         no_message_during([] { QTest::qWait(100); });
         EXPECT_EQ(std::string(run_state.contour_path), cwd.dir.path().toStdString() + "/" + name);
         EXPECT_EQ(run_state.contour_status, 0);

@@ -31,26 +31,7 @@ class english_test : public ::testing::Test {
         flow_reset();
     }
     scratch_cwd cwd;
-
-    // Runs the program's dialog through WinMain with file as its command line (null for
-    // none) and steps inside its loop; ends it if steps leave it running.
-    static int run_on(char *file, std::function<void(HWND)> steps) {
-        QTimer::singleShot(0, [steps] {
-            HWND dialog = nullptr;
-            EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = GetActiveWindow()) != nullptr; }));
-            if (!dialog) return;
-            steps(dialog);
-            EndDialog(dialog, stray_result);
-        });
-        return WinMain(GetModuleHandleA(nullptr), nullptr, file, SW_SHOWNORMAL);
-    }
 };
-
-std::string text_of(HWND dialog, int id) {
-    char text[256];
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
 
 // Every control of the template shows the English catalogue's text, in the place and
 // size the template gives it whatever the language: the same rectangles as the texts
@@ -72,7 +53,7 @@ TEST_F(english_test, every_control_shows_its_english_text) {
         {112, "Vy"},
         {113, "Free-stream velocity"},
     };
-    run_on(nullptr, [&](HWND dialog) {
+    run_winmain(nullptr, [&](HWND dialog) {
         EXPECT_EQ(win_widget(dialog)->windowTitle(), QStringLiteral("calverin"));
         for (const auto &c : cases) {
             SCOPED_TRACE(c.text);
@@ -87,7 +68,7 @@ TEST_F(english_test, every_control_shows_its_english_text) {
 // The English texts fit the controls the template fixes, in the dialog's font: the
 // widths the style leaves each text, measured where the window layer placed the control.
 TEST_F(english_test, no_text_is_cut_off) {
-    run_on(nullptr, [](HWND dialog) {
+    run_winmain(nullptr, [](HWND dialog) {
         const std::vector<std::string> cut = cut_off_texts(dialog, IDD_MAIN);
         for (const std::string &line : cut) ADD_FAILURE() << line;
     });
@@ -103,7 +84,7 @@ TEST_F(english_test, message_boxes_speak_english) {
     }
     std::string missing = cwd.path("nope.mt");
     std::string text, button;
-    run_on(missing.data(), [&](HWND) {
+    run_winmain(missing.data(), [&](HWND) {
         on_next_window([](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; },
                        [&](QWidget *w) {
                            auto *box = qobject_cast<QMessageBox *>(w);
@@ -118,7 +99,7 @@ TEST_F(english_test, message_boxes_speak_english) {
 
     text.clear();
     std::string named = bad;
-    run_on(named.data(), [&](HWND) {
+    run_winmain(named.data(), [&](HWND) {
         on_next_window([](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; },
                        [&](QWidget *w) {
                            text = qobject_cast<QMessageBox *>(w)->text().toStdString();
@@ -163,7 +144,7 @@ TEST_F(english_test, flow_model_controls_speak_english) {
     std::string named = CALVERIN_SOURCE_DIR "/samples/naca2412.mt";
     std::string line, refusal;
     lift_reset();
-    run_on(named.data(), [&](HWND dialog) {
+    run_winmain(named.data(), [&](HWND dialog) {
         for (const auto &c : cases) {
             SCOPED_TRACE(c.text);
             EXPECT_EQ(text_of(dialog, c.id), c.text);

@@ -2,6 +2,7 @@
 // scratch folders, and ways to act inside modal loops (a dialog's, the chooser's, a box's).
 #pragma once
 
+#include "shell/dialog.h"
 #include "shell/resource.h"
 #include "shell/win.h"
 #include "shell/win_qt.h"
@@ -185,6 +186,27 @@ inline INT_PTR run_dialog(DLGPROC proc, int template_id, std::function<void(HWND
         EndDialog(dialog, stray_result);
     });
     return DialogBoxParamA(GetModuleHandleA(nullptr), template_id, nullptr, capturing_proc, init);
+}
+
+// Runs the program's dialog through WinMain with file as the command line gives it (null
+// for none) and steps inside its loop once a window is active; ends it with stray_result
+// if steps leave it running. Returns WinMain's result.
+inline int run_winmain(char *file, std::function<void(HWND)> steps) {
+    QTimer::singleShot(0, [steps] {
+        HWND dialog = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = GetActiveWindow()) != nullptr; }));
+        if (!dialog) return;
+        steps(dialog);
+        EndDialog(dialog, stray_result);
+    });
+    return WinMain(GetModuleHandleA(nullptr), nullptr, file, SW_SHOWNORMAL);
+}
+
+// The text of control id of dialog, as GetDlgItemTextA gives it (at most 255 bytes).
+inline std::string text_of(HWND dialog, int id) {
+    char text[256];
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
 }
 
 // The centre of a widget, in its own coordinates.
