@@ -59,3 +59,14 @@ inline node_list polygon_nodes(int n, double r, double cx = 0.0, double cy = 0.0
     }
     return nodes;
 }
+
+// The nodes of an ellipse of n nodes about the origin, semi-axes a along x and b along y,
+// clockwise from (a, 0).
+inline node_list ellipse_nodes(int n, double a, double b) {
+    node_list nodes;
+    for (int i = 0; i < n; i++) {
+        const double e = -2.0 * 3.14159265358979323846 * i / n;
+        nodes.emplace_back(a * std::cos(e), b * std::sin(e));
+    }
+    return nodes;
+}

@@ -8,15 +8,6 @@
 
 namespace {
 
-std::vector<int> widths() {
-    std::vector<int> w = {lanes_plain};
-#if defined(__x86_64__)
-    w.push_back(lanes_sse2);
-    if (__builtin_cpu_supports("avx2")) w.push_back(lanes_avx2);
-#endif
-    return w;
-}
-
 class lanes : public solver_test {};
 
 TEST_F(lanes, every_width_gives_the_bits_of_field_velocity) {
@@ -42,7 +33,7 @@ TEST_F(lanes, every_width_gives_the_bits_of_field_velocity) {
                     y[i] = table.cy[5 % n];
                 }
             }
-            for (int width : widths()) {
+            for (int width : lane_widths()) {
                 for (int count = 1; count <= max_lanes; count++) {
                     double u[max_lanes] = {}, v[max_lanes] = {};
                     field_velocity_lanes(table, width, count, x, y, u, v);

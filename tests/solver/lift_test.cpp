@@ -23,16 +23,6 @@ std::string naca_text(const char *digits, int nodes) {
     return contour_text(outline, {});
 }
 
-// A clockwise ellipse of n nodes from (a, 0), semi-axes a along x and b along y.
-node_list ellipse_nodes(int n, double a, double b) {
-    node_list nodes;
-    for (int i = 0; i < n; i++) {
-        const double e = -2.0 * exact_pi * i / n;
-        nodes.emplace_back(a * std::cos(e), b * std::sin(e));
-    }
-    return nodes;
-}
-
 // nodes listed from node `first` on.
 node_list rotated(const node_list &nodes, int first) {
     node_list out;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "solver/flow.h"
+#include "solver/lanes.h"
 #include "tests/scratch.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,17 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+// The widths of the field kernels this processor runs, the plain one first.
+inline std::vector<int> lane_widths() {
+    std::vector<int> w = {lanes_plain};
+#if defined(__x86_64__)
+    w.push_back(lanes_sse2);
+    if (__builtin_cpu_supports("avx2")) w.push_back(lanes_avx2);
+#endif
+    return w;
+}
 
 // A fresh scratch folder per test and a clean flow_model before and after.
 class solver_test : public ::testing::Test {

@@ -66,15 +66,6 @@ class source_forms : public solver_test {
     }
 };
 
-std::vector<int> widths() {
-    std::vector<int> w = {lanes_plain};
-#if defined(__x86_64__)
-    w.push_back(lanes_sse2);
-    if (__builtin_cpu_supports("avx2")) w.push_back(lanes_avx2);
-#endif
-    return w;
-}
-
 // field_velocity and every lane kernel at every count give the kernel's sum, bit for bit.
 TEST_F(source_forms, field_and_lanes_are_the_kernel_sum) {
     std::mt19937 rng(5);
@@ -95,7 +86,7 @@ TEST_F(source_forms, field_and_lanes_are_the_kernel_sum) {
                 ASSERT_TRUE(same_bits(flow_model.field_vel->ve[0], eu[i]));
                 ASSERT_TRUE(same_bits(flow_model.field_vel->ve[1], ev[i]));
             }
-            for (int width : widths())
+            for (int width : lane_widths())
                 for (int count = 1; count <= max_lanes; count++) {
                     double u[max_lanes] = {}, v[max_lanes] = {};
                     field_velocity_lanes(table, width, count, x, y, u, v);

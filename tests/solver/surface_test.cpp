@@ -9,16 +9,6 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-// A clockwise ellipse of n nodes, semi-axes a along x and b along y, about the origin.
-node_list ellipse_nodes(int n, double a, double b) {
-    node_list nodes;
-    for (int i = 0; i < n; i++) {
-        const double e = -2.0 * pi * i / n;
-        nodes.emplace_back(a * std::cos(e), b * std::sin(e));
-    }
-    return nodes;
-}
-
 // The exact tangential velocity on the ellipse x = a cos e, y = b sin e in a unit stream
 // at angle alpha, clockwise. The ellipse is the image of the circle |w| = (a + b) / 2
 // under z = w + c^2 / w, c^2 = (a^2 - b^2) / 4, and the stream at infinity is the same in
