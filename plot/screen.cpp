@@ -13,17 +13,15 @@
 #include "screen_window.h"
 #include "status.h"
 
+#include "solver/beside.h"
 #include "solver/i18n.h"
 #include "solver/quote.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #if !defined(CALVERIN_SCREEN_MODULE_DIR) || !defined(CALVERIN_SCREEN_MODULE_BESIDE)
@@ -62,21 +60,12 @@ struct module_loader {
 
 module_loader loader;
 
-bool is_file(const std::string &path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The module in the folder beside the running program, empty when it is not there.
-// /proc/self/exe has its links resolved, so the folder's ".." is its parent.
-std::string beside_program() {
-    char exe[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return {};
-    const std::filesystem::path program(std::string(exe, static_cast<size_t>(n)));
+std::string module_beside_program() {
     const std::string path =
-        (program.parent_path() / CALVERIN_SCREEN_MODULE_BESIDE / module_name).lexically_normal();
-    return is_file(path) ? path : std::string();
+        beside_program(std::string(CALVERIN_SCREEN_MODULE_BESIDE "/") + module_name);
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error) ? path : std::string();
 }
 
 // dlerror's text in the C locale, without the file's name in front when it names file
@@ -173,7 +162,7 @@ bool screen_named() {
 
 std::string screen_module_file() {
     if (!loader.file.empty()) return loader.file;
-    if (std::string beside = beside_program(); !beside.empty()) return beside;
+    if (std::string beside = module_beside_program(); !beside.empty()) return beside;
     return std::string(CALVERIN_SCREEN_MODULE_DIR "/") + module_name;
 }
 

@@ -35,9 +35,6 @@
 // shown; QApplication's own setlocale keeps it.
 int i18n_init(const char *locale_dir = nullptr);
 
-// i18n_locale_dir: the folder i18n_init found the catalogues in, empty before it ran.
-const char *i18n_locale_dir();
-
 // i18n_language: the language of the catalogue the texts come from now, as its header
 // names it ("en"); empty when they stand as written (LANG=C, pt_BR, a language without a
 // catalogue). Changes nothing.
