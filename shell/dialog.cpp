@@ -112,13 +112,11 @@ body_report load_report;
 // file, or an airfoil coordinate file imported on the fly (load_body), with the loader's
 // statuses and faults.
 int load_chosen_file(const char *path) {
-    load_report = body_report{};
     return load_body(path, load_report);
 }
 
 // The reasons of the last failed load, one per line, with their files and lines.
 std::string load_reasons() {
-    if (load_report.errors.empty()) return flow_fault_text(flow_last_fault());
     std::string text;
     for (const std::string &line : load_report.errors) text += (text.empty() ? "" : "\n") + line;
     return text;
@@ -314,16 +312,16 @@ void edit_change(HWND dialog) {
 
 } // namespace
 
+const plot_result &last_cp_run() {
+    return cp_run;
+}
+
 // The error estimate is the pressure drag, which is zero in exact potential flow, so that
 // its size is the discretisation error of the pressure integral that gives Cl and Cm.
 // Measured against the exact flows past Karman-Trefftz and Joukowski sections (0 to 15
 // degrees, 20 to 1000 nodes) the drag runs 2 to 5 times the error of Cl and more than that
 // of Cm. 1 / N^2 stands in for a drag that vanishes by chance: the error of Cl never fell
 // below some 2 / N^2 there. Beyond 5 decimals the loader's 1000 nodes earn nothing.
-const plot_result &last_cp_run() {
-    return cp_run;
-}
-
 int lift_result_decimals(double cd, int n) {
     const double panels = n;
     const double error = std::fmax(std::fabs(cd), 1.0 / (panels * panels));

@@ -7,30 +7,16 @@
 #include "win.h"
 #include "plot/screen.h"
 #include "solver/i18n.h"
-#include "solver/syserr.h"
+#include "tools/cli.h"
 
 #include <QApplication>
 
-#include <cerrno>
 #include <cstdio>
 
 namespace {
 
-// Exit statuses besides the dialog's own (0, or -1 when it cannot be created).
-constexpr int exit_ok = 0;
-constexpr int exit_usage = 2;
-constexpr int exit_stdout = 4;
-
-// Ends a run that printed to standard output: exit_ok once the text is known to be
-// written, exit_stdout with a message when it is not (a full disk, a closed pipe).
-int stdout_status() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exit_ok;
-    const int err = errno;
-    std::fprintf(
-        stderr, "calverin: %s\n",
-        text_format(_("a escrita na saída padrão falhou: %s"), system_reason(err).c_str()).c_str());
-    return exit_stdout;
-}
+// The program as the shared command-line messages name it; its help is command_usage().
+const cli_tool tool = {"calverin", nullptr, nullptr, 0};
 
 } // namespace
 
@@ -39,15 +25,13 @@ int main(int argc, char **argv) {
     const command_request request = parse_command_line(argc, argv);
     switch (request.action) {
     case command_bad:
-        std::fprintf(stderr, "calverin: %s\n%s\n", request.error.c_str(),
-                     text_format(_("Tente '%s --help'."), "calverin").c_str());
-        return exit_usage;
+        return cli_usage_error(tool, request.error);
     case command_help:
         std::fputs(command_usage().c_str(), stdout);
-        return stdout_status();
+        return cli_stdout_status(tool, exit_ok);
     case command_version:
         std::printf("calverin %s\n", calverin_version);
-        return stdout_status();
+        return cli_stdout_status(tool, exit_ok);
     default:
         break;
     }

@@ -192,10 +192,7 @@ std::vector<contour_node> ellipse_outline(double a, double b, int nodes) {
     return out;
 }
 
-namespace {
-
-// read_airfoil on an open stream, at its start.
-int read_airfoil_from(FILE *file, airfoil_file &airfoil, outline_fault &fault) {
+int read_airfoil_stream(FILE *file, airfoil_file &airfoil, outline_fault &fault) {
     airfoil = airfoil_file{};
     std::vector<data_line> data;
     bool name_owed = true;
@@ -274,8 +271,6 @@ int read_airfoil_from(FILE *file, airfoil_file &airfoil, outline_fault &fault) {
     return airfoil_ok;
 }
 
-} // namespace
-
 int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault) {
     file_ptr file(std::fopen(path, "r"));
     if (!file) {
@@ -284,7 +279,7 @@ int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault) 
             fault, airfoil_err_open, 0,
             text_format(_("não foi possível abrir o arquivo: %s"), system_reason(err).c_str()));
     }
-    return read_airfoil_from(file.get(), airfoil, fault);
+    return read_airfoil_stream(file.get(), airfoil, fault);
 }
 
 int read_airfoil_text(std::string_view bytes, airfoil_file &airfoil, outline_fault &fault) {
@@ -294,5 +289,5 @@ int read_airfoil_text(std::string_view bytes, airfoil_file &airfoil, outline_fau
         return outline_fail(fault, airfoil_err_open, 0,
                             text_format(_("erro de leitura: %s"), system_reason(err).c_str()));
     }
-    return read_airfoil_from(file.get(), airfoil, fault);
+    return read_airfoil_stream(file.get(), airfoil, fault);
 }

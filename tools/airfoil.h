@@ -70,6 +70,10 @@ constexpr int max_airfoil_points = 1002;
 // the file, numbers that do not read, lines longer than 4096 bytes are format faults.
 int read_airfoil(const char *path, airfoil_file &airfoil, outline_fault &fault);
 
+// read_airfoil_stream: read_airfoil from file, an open stream at its start (read to its
+// end). The same outcomes and messages, airfoil_err_open aside.
+int read_airfoil_stream(FILE *file, airfoil_file &airfoil, outline_fault &fault);
+
 // read_airfoil_text: read_airfoil for a coordinate file held in memory: bytes are the
 // whole file. The same outcomes and messages as for a file holding them.
 int read_airfoil_text(std::string_view bytes, airfoil_file &airfoil, outline_fault &fault);

@@ -1,7 +1,6 @@
 // batch_tool.cpp -- calverin-batch: one contour, solved and reported or plotted without the dialog.
 // Exit statuses as cli.h names them: 0 done, 1 the contour cannot be read or used, 2 bad
 // arguments, 3 the picture or a CSV file cannot be made, 4 standard output cannot be written.
-#include "calverin_version.h"
 #include "plot/cp_plot.h"
 #include "plot/outfile.h"
 #include "plot/plot.h"
@@ -74,18 +73,14 @@ struct batch_options {
     const char *polar = nullptr;     // where --polar writes: --output, or "-"
 };
 
-// A word of the command line as a message may show it.
-std::string shown(const char *word) {
-    return quote_name(word);
-}
-
 int take_vx(batch_options &opt, const char *v) {
     if (!decimal_number(v, opt.vx))
-        return cli_usage_error(tool, text_format(_("--vx: número inválido: %s"), shown(v).c_str()));
+        return cli_usage_error(tool,
+                               text_format(_("--vx: número inválido: %s"), quote_name(v).c_str()));
     if (opt.vx == 0.0)
-        return cli_usage_error(
-            tool,
-            text_format(_("--vx: %s: a velocidade ao longe não tem direção"), shown(v).c_str()));
+        return cli_usage_error(tool,
+                               text_format(_("--vx: %s: a velocidade ao longe não tem direção"),
+                                           quote_name(v).c_str()));
     return cli_go_on;
 }
 
@@ -99,8 +94,8 @@ int take_velocity(batch_options &opt, const char *v) {
     point p{};
     if (!comma || !decimal_number(std::string_view(v, static_cast<size_t>(comma - v)), p.x) ||
         !decimal_number(comma + 1, p.y))
-        return cli_usage_error(tool,
-                               text_format(_("--velocity: ponto inválido: %s"), shown(v).c_str()));
+        return cli_usage_error(
+            tool, text_format(_("--velocity: ponto inválido: %s"), quote_name(v).c_str()));
     opt.probes.push_back(p);
     return cli_go_on;
 }
@@ -109,7 +104,7 @@ int take_device(batch_options &opt, const char *v) {
     const device_record *device = device_named(v);
     if (!device)
         return cli_usage_error(
-            tool, text_format(_("--device: dispositivo desconhecido: %s"), shown(v).c_str()));
+            tool, text_format(_("--device: dispositivo desconhecido: %s"), quote_name(v).c_str()));
     opt.device = device->code;
     return cli_go_on;
 }
@@ -145,7 +140,7 @@ int take_cp(batch_options &opt, const char *v) {
     if (!device || device->window)
         return cli_usage_error(
             tool, text_format(_("--cp: dispositivo desconhecido: %s (ps, pdf, png ou svg)"),
-                              shown(v).c_str()));
+                              quote_name(v).c_str()));
     opt.cp_device = device->code;
     return cli_go_on;
 }
@@ -208,7 +203,7 @@ int check_options(batch_options &opt, const std::vector<const char *> &operands)
     if (operands.empty()) return cli_usage_error(tool, _("falta o arquivo de contorno"));
     if (operands.size() > 1)
         return cli_usage_error(
-            tool, text_format(_("mais de um contorno: %s"), shown(operands[1]).c_str()));
+            tool, text_format(_("mais de um contorno: %s"), quote_name(operands[1]).c_str()));
     opt.contour = operands[0];
     opt.name = std::strcmp(opt.contour, stdin_operand) == 0 ? _(stdin_name) : opt.contour;
     if (opt.device < 0 && opt.cp_device < 0 && opt.output && !opt.lift.polar)
@@ -262,7 +257,7 @@ int check_options(batch_options &opt, const std::vector<const char *> &operands)
 int report_fault(const batch_options &opt) {
     const flow_fault &f = flow_last_fault();
     if (f.path.empty())
-        std::fprintf(stderr, "calverin-batch: %s: %s\n", shown(opt.name).c_str(),
+        std::fprintf(stderr, "calverin-batch: %s: %s\n", quote_name(opt.name).c_str(),
                      f.message.c_str());
     else
         std::fprintf(stderr, "calverin-batch: %s\n", flow_fault_text(f).c_str());
@@ -293,7 +288,7 @@ void print_summary(const batch_options &opt) {
     const int n = flow_node_count();
     const extent e = body_extent();
     const double area = flow_signed_area();
-    const std::string name = shown(opt.name);
+    const std::string name = quote_name(opt.name);
     // TRANSLATORS: the contour's name, its node count, its extent in x and y.
     const std::string line =
         !std::isfinite(area)
@@ -317,7 +312,7 @@ constexpr double small_body_share = 0.1;
 // Warns on stderr, one line each, where the picture will not show what the user may
 // expect; it is drawn all the same.
 void warn_picture(const batch_options &opt) {
-    const std::string name = shown(opt.name);
+    const std::string name = quote_name(opt.name);
     if (opt.vx < 0)
         std::fprintf(stderr, "calverin-batch: %s\n",
                      text_format(_("%s: aviso: Vx < 0: o escoamento corre para a esquerda e as "
@@ -406,7 +401,7 @@ int write_surface(const batch_options &opt) {
     std::fprintf(stderr, "calverin-batch: %s\n",
                  text_format(_("%s: %d painéis, soma das intensidades %.3g (%.3g %% da soma dos "
                                "|Q|), maior velocidade normal %.3g"),
-                             shown(opt.name).c_str(), flow_node_count(), s.strength_sum, share,
+                             quote_name(opt.name).c_str(), flow_node_count(), s.strength_sum, share,
                              s.residual)
                      .c_str());
     return exit_ok;
@@ -424,14 +419,13 @@ void erase_progress() {
 void show_progress(int done, int all) {
     const std::string line = text_format(_("linhas de corrente: %d de %d"), done, all);
     std::fprintf(stderr, "\r%s", line.c_str());
-    progress_width = 0; // the terminal's columns: the UTF-8 characters of the line
-    for (const unsigned char c : line) progress_width += (c & 0xC0) != 0x80;
+    progress_width = static_cast<int>(cli_columns(line));
     if (done == all) erase_progress();
 }
 
 // Prints the name of a picture written, unless an output holds standard output.
 int print_written(const batch_options &opt, const std::string &file) {
-    if (!file.empty() && !opt.to_stdout) std::printf("%s\n", shown(file.c_str()).c_str());
+    if (!file.empty() && !opt.to_stdout) std::printf("%s\n", quote_name(file.c_str()).c_str());
     return cli_stdout_status(tool, exit_ok);
 }
 
@@ -484,7 +478,7 @@ int plot(const batch_options &opt, int argc, char **argv) {
         std::fprintf(stderr, "calverin-batch: %s\n",
                      text_format(_("--segments: %s é o desenho que acabou de ser gravado; o CSV "
                                    "não foi gravado"),
-                                 shown(opt.segments).c_str())
+                                 quote_name(opt.segments).c_str())
                          .c_str());
         return exit_usage;
     }
@@ -499,8 +493,8 @@ int run_lift(const batch_options &opt, int argc, char **argv) {
     const bool at_alpha = !opt.lift.polar || opt.lift.alpha_given || !opt.probes.empty() ||
                           opt.surface || opt.device >= 0 || opt.cp_device >= 0;
     std::fprintf(stderr, "calverin-batch: %s\n",
-                 lift_summary_line(opt.lift, shown(opt.name), at_alpha).c_str());
-    if (const std::string warning = lift_edge_warning(shown(opt.name)); !warning.empty())
+                 lift_summary_line(opt.lift, quote_name(opt.name), at_alpha).c_str());
+    if (const std::string warning = lift_edge_warning(quote_name(opt.name)); !warning.empty())
         std::fprintf(stderr, "calverin-batch: %s\n", warning.c_str());
     if (!opt.probes.empty()) {
         std::vector<std::pair<double, double>> points;
@@ -581,6 +575,6 @@ int main(int argc, char **argv) {
         std::fprintf(
             stderr, "calverin-batch: %s\n",
             // TRANSLATORS: the contour's name, then what is odd about it.
-            text_format(_("%s: aviso: %s"), shown(opt.name).c_str(), warning.c_str()).c_str());
+            text_format(_("%s: aviso: %s"), quote_name(opt.name).c_str(), warning.c_str()).c_str());
     return run(opt, argc, argv);
 }

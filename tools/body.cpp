@@ -35,17 +35,6 @@ bool matrix_or_nothing(FILE *f) {
     }
 }
 
-// Piece by piece: GCC 12 warns wrongly (-Wrestrict) of ":" + std::to_string(line).
-std::string place(const std::string &shown, int line) {
-    std::string text = shown;
-    if (line > 0) {
-        text += ':';
-        text += std::to_string(line);
-    }
-    text += ": ";
-    return text;
-}
-
 // The end of a load that the contour loader refused as no matrix, for a file that may be
 // an airfoil file: read (its reader's status, airfoil and fault) imported and loaded.
 int import_body(const char *name, int read, const airfoil_file &airfoil, outline_fault &fault,
@@ -54,7 +43,7 @@ int import_body(const char *name, int read, const airfoil_file &airfoil, outline
     const std::string shown = quote_name(name);
     if (read != airfoil_ok) {
         report.errors = {flow_fault_text(contour),
-                         place(shown, fault.line) +
+                         outline_place(shown, fault.line) + ": " +
                              text_format(_("nem é um arquivo de coordenadas de perfil (Selig ou "
                                            "Lednicer): %s"),
                                          fault.message.c_str())};
@@ -65,7 +54,8 @@ int import_body(const char *name, int read, const airfoil_file &airfoil, outline
     const char *as = _("lido como arquivo de coordenadas de perfil (formato %s): %s");
     std::vector<contour_node> nodes = airfoil.points;
     if (finish_outline(nodes, {import_chord / airfoil.chord, true}, fault) != outline_ok) {
-        report.errors = {place(shown, fault.line) + text_format(as, form, fault.message.c_str())};
+        report.errors = {outline_place(shown, fault.line) + ": " +
+                         text_format(as, form, fault.message.c_str())};
         return flow_err_contour;
     }
     if (const int status = load_contour_text(name, contour_text(nodes, {})); status != flow_ok) {
@@ -82,19 +72,19 @@ int import_body(const char *name, int read, const airfoil_file &airfoil, outline
     return flow_ok;
 }
 
-// load_body over the three ways of reaching the file: load (the contour loader), open (a
-// stream at its start) and read (the airfoil reader).
-template <class Load, class Open, class Read>
-int load_either(const char *name, body_report &report, Load load, Open open, Read read) {
+// load_body over the two ways of reaching the file: load (the contour loader) and open (a
+// stream at its start, which the airfoil reader reads too).
+template <class Load, class Open>
+int load_either(const char *name, body_report &report, Load load, Open open) {
     report = body_report{};
     if (load() == flow_ok) return flow_ok;
     if (flow_last_fault().status == flow_err_format) {
         file_ptr file = open();
         if (file && !matrix_or_nothing(file.get())) {
-            file.reset();
+            std::rewind(file.get());
             airfoil_file airfoil;
             outline_fault fault;
-            const int status = read(airfoil, fault);
+            const int status = read_airfoil_stream(file.get(), airfoil, fault);
             return import_body(name, status, airfoil, fault, report);
         }
     }
@@ -107,21 +97,11 @@ int load_either(const char *name, body_report &report, Load load, Open open, Rea
 int load_body(const char *path, body_report &report) {
     return load_either(
         path, report, [&] { return load_contour(path); },
-        [&] { return file_ptr(std::fopen(path, "r")); },
-        [&](airfoil_file &airfoil, outline_fault &fault) {
-            return read_airfoil(path, airfoil, fault);
-        });
+        [&] { return file_ptr(std::fopen(path, "r")); });
 }
 
 int load_body_text(const char *name, std::string_view bytes, body_report &report) {
     return load_either(
         name, report, [&] { return load_contour_text(name, bytes); },
-        [&] { return memory_file(bytes); },
-        [&](airfoil_file &airfoil, outline_fault &fault) {
-            return read_airfoil_text(bytes, airfoil, fault);
-        });
-}
-
-std::string placement_note(double chord, size_t nodes) {
-    return text_format(_("corda %g, %zu nós, sentido horário, centrado na origem"), chord, nodes);
+        [&] { return memory_file(bytes); });
 }

@@ -38,7 +38,3 @@ int load_body(const char *path, body_report &report);
 // load_body_text: load_body for a file held in memory: bytes are its whole content, name
 // stands for its path in the lines (stdin_name for standard input).
 int load_body_text(const char *name, std::string_view bytes, body_report &report);
-
-// placement_note: how a finished outline lies, for the comments of a contour file:
-// "corda C, N nós, sentido horário, centrado na origem" (in the user's language).
-std::string placement_note(double chord, size_t nodes);

@@ -60,17 +60,10 @@ size_t row_of(const std::vector<const cli_entry *> &entries, int code) {
     return entries.size();
 }
 
-// Columns that text takes on a terminal: its UTF-8 characters.
-size_t columns(std::string_view text) {
-    size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 // One help entry: the names in front, the text wrapped beside them.
 void add_entry(std::string &out, const std::string &names, std::string_view text) {
     std::string line = names;
-    size_t used = columns(line);
+    size_t used = cli_columns(line);
     bool first_word = true;
     if (used + 2 > help_column) { // the names fill the column: the text starts below
         out += line + "\n";
@@ -87,7 +80,7 @@ void add_entry(std::string &out, const std::string &names, std::string_view text
         const std::string_view word = text.substr(at, end - at);
         at = end + 1;
         if (word.empty()) continue;
-        if (!first_word && used + 1 + columns(word) > help_width) {
+        if (!first_word && used + 1 + cli_columns(word) > help_width) {
             out += line + "\n";
             line.clear();
             used = 0;
@@ -99,7 +92,7 @@ void add_entry(std::string &out, const std::string &names, std::string_view text
             used++;
         }
         line += word;
-        used += columns(word);
+        used += cli_columns(word);
         first_word = false;
     }
     out += line + "\n";
@@ -148,6 +141,12 @@ std::string getopt_error(const cli_reader &r, int code, const char *word) {
 }
 
 } // namespace
+
+size_t cli_columns(std::string_view text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
 
 int cli_usage_error(const cli_tool &tool, const std::string &what) {
     std::fprintf(stderr, "%s: %s\n", tool.name, what.c_str());

@@ -74,6 +74,9 @@ struct cli_tool {
     size_t operands;
 };
 
+// cli_columns: the columns text takes on a terminal: its UTF-8 characters.
+size_t cli_columns(std::string_view text);
+
 // cli_usage_error: prints "PROGRAM: what" and "Tente 'PROGRAM --help'." (translated) on stderr.
 // Returns exit_usage.
 int cli_usage_error(const cli_tool &tool, const std::string &what);

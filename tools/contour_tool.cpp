@@ -3,7 +3,6 @@
 // 2 usage, 3 the output file cannot be made or written, 4 standard output cannot be written.
 #include "airfoil.h"
 #include "body.h"
-#include "calverin_version.h"
 #include "cli.h"
 #include "outline.h"
 #include "plot/outfile.h"
@@ -14,10 +13,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <span>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -69,11 +66,6 @@ struct contour_options {
     int nodes = 0;
     double chord = 100.0;
 };
-
-// A word of the command line as a message may show it.
-std::string shown(const std::string &word) {
-    return quote_name(word);
-}
 
 int take_nodes(contour_options &opt, const char *v) {
     opt.nodes_text = v;
@@ -150,16 +142,16 @@ int check_options(contour_options &opt, const std::vector<const char *> &words) 
         if (opt.command == f.name) form = &f;
     if (!form)
         return cli_usage_error(
-            tool, text_format(_("comando desconhecido: %s"), shown(opt.command).c_str()));
+            tool, text_format(_("comando desconhecido: %s"), quote_name(opt.command).c_str()));
     // TRANSLATORS: the command, then its operands as the usage line names them ("naca pede
     // DDDD"); the last one adds the word that is left over.
     if (opt.operands.size() < form->count)
         return cli_usage_error(
             tool, text_format(_("%s pede %s"), opt.command.c_str(), _(form->operands)));
     if (opt.operands.size() > form->count)
-        return cli_usage_error(tool,
-                               text_format(_("%s pede %s; sobra: %s"), opt.command.c_str(),
-                                           _(form->operands), shown(opt.operands.back()).c_str()));
+        return cli_usage_error(tool, text_format(_("%s pede %s; sobra: %s"), opt.command.c_str(),
+                                                 _(form->operands),
+                                                 quote_name(opt.operands.back()).c_str()));
 
     if (opt.selig && opt.command != "naca")
         return cli_usage_error(tool, _("--selig vale só para naca"));
@@ -176,7 +168,7 @@ int check_options(contour_options &opt, const std::vector<const char *> &words) 
         if (!parse_positive(opt.chord_text, opt.chord))
             return cli_usage_error(
                 tool, text_format(_("--chord: corda inválida (um número maior que 0): %s"),
-                                  shown(opt.chord_text).c_str()));
+                                  quote_name(opt.chord_text).c_str()));
     }
     if (opt.command == "import") {
         if (opt.nodes_text)
@@ -201,7 +193,7 @@ int check_options(contour_options &opt, const std::vector<const char *> &words) 
             text_format(generated_size
                             ? _("--nodes: %s: de 3 a 1000 nós")
                             : _("--nodes: %s: um número par de 4 a 1000 (metade em cada face)"),
-                        shown(opt.nodes_text).c_str()));
+                        quote_name(opt.nodes_text).c_str()));
     opt.nodes = static_cast<int>(nodes);
     return cli_go_on;
 }
@@ -223,13 +215,14 @@ int write_output(const contour_options &opt, const std::string &text) {
     return exit_ok;
 }
 
+// How a finished outline lies, for the comments of a contour file.
+std::string placement_note(double chord, size_t nodes) {
+    return text_format(_("corda %g, %zu nós, sentido horário, centrado na origem"), chord, nodes);
+}
+
 // "where: message" for a fault of a file (with its line) or of a generated section.
 int report(const std::string &where, const outline_fault &fault) {
-    std::string place = where;
-    if (fault.line > 0) { // piece by piece: GCC 12 warns wrongly of ":" + std::to_string
-        place += ':';
-        place += std::to_string(fault.line);
-    }
+    const std::string place = outline_place(where, fault.line);
     std::fprintf(stderr, "%s: %s: %s\n", tool.name, place.c_str(), fault.message.c_str());
     return exit_input;
 }
@@ -314,7 +307,7 @@ int make_naca(const contour_options &opt, std::string &text) {
 int make_import(const contour_options &opt, std::string &text) {
     const std::string &operand = opt.operands[0];
     const bool from_stdin = operand == stdin_operand;
-    const std::string where = from_stdin ? _(stdin_name) : shown(operand);
+    const std::string where = from_stdin ? _(stdin_name) : quote_name(operand);
     airfoil_file airfoil;
     outline_fault fault;
     if (from_stdin) {
@@ -355,7 +348,7 @@ int make_ellipse(const contour_options &opt, std::string &text) {
         return cli_usage_error(
             tool, text_format(circle ? _("%s: raio inválido (um número maior que 0): %s")
                                      : _("%s: semieixo inválido (um número maior que 0): %s"),
-                              opt.command.c_str(), shown(*bad).c_str()));
+                              opt.command.c_str(), quote_name(*bad).c_str()));
     std::vector<contour_node> nodes = ellipse_outline(a, b, opt.nodes);
     const std::string where = opt.command + " " + a_text + (circle ? "" : " " + b_text);
     outline_fault fault;

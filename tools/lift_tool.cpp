@@ -5,37 +5,11 @@
 #include "solver/quote.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 namespace {
-
-// A whole message from its printf format and arguments.
-[[gnu::format(printf, 1, 2)]] std::string text_of(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    char small[512];
-    va_list again;
-    va_copy(again, args);
-    const int size = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
-    std::string text;
-    if (size >= 0 && static_cast<size_t>(size) < sizeof small) {
-        text = small;
-    } else if (size >= 0) {
-        text.resize(static_cast<size_t>(size) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(static_cast<size_t>(size));
-    }
-    va_end(again);
-    return text;
-}
-
-std::string shown(const char *word) {
-    return quote_name(word);
-}
 
 // The angle i of count from `from` to `to`: the ends exactly, the others on the straight line
 // between them, so that no step's rounding adds up along the polar.
@@ -96,8 +70,8 @@ int lift_take_lift(const cli_tool &, lift_options &opt, const char *) {
 
 int lift_take_alpha(const cli_tool &tool, lift_options &opt, const char *value) {
     if (!decimal_number(value, opt.alpha))
-        return cli_usage_error(tool,
-                               text_of(_("--alpha: ângulo inválido: %s"), shown(value).c_str()));
+        return cli_usage_error(
+            tool, text_format(_("--alpha: ângulo inválido: %s"), quote_name(value).c_str()));
     opt.alpha_given = true;
     return cli_go_on;
 }
@@ -105,9 +79,10 @@ int lift_take_alpha(const cli_tool &tool, lift_options &opt, const char *value) 
 int lift_take_te(const cli_tool &tool, lift_options &opt, const char *value) {
     long row = 0;
     if (!whole_number(value, 0, max_contour_nodes - 1, row))
-        return cli_usage_error(tool, text_of(_("--te: %s não é uma linha de contorno: as linhas "
-                                               "vão de 0 a %d"),
-                                             shown(value).c_str(), max_contour_nodes - 1));
+        return cli_usage_error(tool,
+                               text_format(_("--te: %s não é uma linha de contorno: as linhas "
+                                             "vão de 0 a %d"),
+                                           quote_name(value).c_str(), max_contour_nodes - 1));
     opt.te_row = static_cast<int>(row);
     return cli_go_on;
 }
@@ -120,27 +95,30 @@ int lift_take_polar(const cli_tool &tool, lift_options &opt, const char *value) 
     if (second == text.npos || !decimal_number(text.substr(0, first), from) ||
         !decimal_number(text.substr(first + 1, second - first - 1), to) ||
         !decimal_number(text.substr(second + 1), step))
-        return cli_usage_error(tool, text_of(_("--polar: %s não é DE:ATÉ:PASSO, três números em "
-                                               "graus"),
-                                             shown(value).c_str()));
-    if (step == 0)
         return cli_usage_error(tool,
-                               text_of(_("--polar: %s: o passo é zero"), shown(value).c_str()));
+                               text_format(_("--polar: %s não é DE:ATÉ:PASSO, três números em "
+                                             "graus"),
+                                           quote_name(value).c_str()));
+    if (step == 0)
+        return cli_usage_error(
+            tool, text_format(_("--polar: %s: o passo é zero"), quote_name(value).c_str()));
     // A whole number of steps, within the rounding of the three numbers.
     const double steps = (to - from) / step;
     const double whole = std::round(steps);
     if (!(steps > -0.5))
-        return cli_usage_error(tool, text_of(_("--polar: %s: de %g não se chega a %g com passos "
-                                               "de %g"),
-                                             shown(value).c_str(), from, to, step));
+        return cli_usage_error(tool,
+                               text_format(_("--polar: %s: de %g não se chega a %g com passos "
+                                             "de %g"),
+                                           quote_name(value).c_str(), from, to, step));
     if (!(std::fabs(steps - whole) <= 1e-9 * std::fmax(1.0, whole)))
-        return cli_usage_error(tool, text_of(_("--polar: %s: de %g a %g há %.6g passos de %g, "
-                                               "que não é um número inteiro"),
-                                             shown(value).c_str(), from, to, steps, step));
+        return cli_usage_error(tool, text_format(_("--polar: %s: de %g a %g há %.6g passos de %g, "
+                                                   "que não é um número inteiro"),
+                                                 quote_name(value).c_str(), from, to, steps, step));
     if (!(whole + 1 <= static_cast<double>(max_polar_angles)))
-        return cli_usage_error(tool, text_of(_("--polar: %s: são %.6g ângulos, e uma polar tem "
-                                               "no máximo %ld"),
-                                             shown(value).c_str(), whole + 1, max_polar_angles));
+        return cli_usage_error(tool,
+                               text_format(_("--polar: %s: são %.6g ângulos, e uma polar tem "
+                                             "no máximo %ld"),
+                                           quote_name(value).c_str(), whole + 1, max_polar_angles));
     opt.polar = true;
     opt.lift = true;
     opt.polar_from = from;
@@ -181,34 +159,33 @@ std::string lift_summary_line(const lift_options &opt, const std::string &name, 
     const lift_forces &f = s.forces;
     std::string flow;
     if (at_alpha)
-        flow = text_of(_("%s: modelo com sustentação a %g graus: Cl %.6g (por Kutta-Joukowski "
-                         "%.6g), Cm %.6g (no quarto da corda), circulação %.6g, arrasto de "
-                         "pressão %.2g"),
-                       name.c_str(), f.alpha, f.cl, f.cl_kj, f.cm, f.gamma, f.cd);
+        flow = text_format(_("%s: modelo com sustentação a %g graus: Cl %.6g (por Kutta-Joukowski "
+                             "%.6g), Cm %.6g (no quarto da corda), circulação %.6g, arrasto de "
+                             "pressão %.2g"),
+                           name.c_str(), f.alpha, f.cl, f.cl_kj, f.cm, f.gamma, f.cd);
     else
-        flow = text_of(dngettext(CALVERIN_TEXT_DOMAIN,
-                                 "%s: modelo com sustentação, polar de %g a %g graus em %ld ângulo",
-                                 "%s: modelo com sustentação, polar de %g a %g graus em %ld "
-                                 "ângulos",
-                                 static_cast<unsigned long>(opt.polar_count)),
-                       name.c_str(), opt.polar_from, opt.polar_to, opt.polar_count);
+        flow = text_format(P_("%s: modelo com sustentação, polar de %g a %g graus em %ld ângulo",
+                              "%s: modelo com sustentação, polar de %g a %g graus em %ld ângulos",
+                              opt.polar_count),
+                           name.c_str(), opt.polar_from, opt.polar_to, opt.polar_count);
     const std::string edge =
-        s.te_named ? text_of(_("bordo de fuga em \"row %d\", dado por --te (ângulo de %.1f "
-                               "graus), %d nós"),
-                             s.te_row, s.te_angle, s.n)
-                   : text_of(_("bordo de fuga em \"row %d\", o canto mais agudo do contorno "
-                               "(ângulo de %.1f graus), %d nós"),
-                             s.te_row, s.te_angle, s.n);
+        s.te_named ? text_format(_("bordo de fuga em \"row %d\", dado por --te (ângulo de %.1f "
+                                   "graus), %d nós"),
+                                 s.te_row, s.te_angle, s.n)
+                   : text_format(_("bordo de fuga em \"row %d\", o canto mais agudo do contorno "
+                                   "(ângulo de %.1f graus), %d nós"),
+                                 s.te_row, s.te_angle, s.n);
     return flow + "; " + edge;
 }
 
 std::string lift_edge_warning(const std::string &name) {
     const lift_state &s = lift_model;
     if (!s.te_named || s.te_angle <= lift_te_max_angle) return {};
-    return text_of(_("%s: aviso: o bordo de fuga dado por --te, \"row %d\", tem %.1f graus, mais "
-                     "que os %g de um bordo de fuga claro: a condição de Kutta num canto assim "
-                     "não descreve o escoamento de um perfil"),
-                   name.c_str(), s.te_row, s.te_angle, lift_te_max_angle);
+    return text_format(
+        _("%s: aviso: o bordo de fuga dado por --te, \"row %d\", tem %.1f graus, mais "
+          "que os %g de um bordo de fuga claro: a condição de Kutta num canto assim "
+          "não descreve o escoamento de um perfil"),
+        name.c_str(), s.te_row, s.te_angle, lift_te_max_angle);
 }
 
 std::string lift_polar_csv(const lift_options &opt) {

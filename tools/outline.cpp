@@ -187,6 +187,15 @@ int outline_fail(outline_fault &fault, int status, int line, std::string message
     return status;
 }
 
+std::string outline_place(const std::string &where, int line) {
+    std::string place = where;
+    if (line > 0) { // piece by piece: GCC 12 warns wrongly (-Wrestrict) of ":" + to_string
+        place += ':';
+        place += std::to_string(line);
+    }
+    return place;
+}
+
 double round_written(double v) {
     char text[40];
     std::snprintf(text, sizeof text, "%.9g", v);

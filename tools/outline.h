@@ -29,6 +29,10 @@ struct outline_fault {
 // of the outline or airfoil code can end with `return outline_fail(...)`.
 int outline_fail(outline_fault &fault, int status, int line, std::string message);
 
+// outline_place: where a fault stands, as the messages name it: where, followed by
+// ":LINE" when line is above 0.
+std::string outline_place(const std::string &where, int line);
+
 constexpr int outline_ok = 0;
 constexpr int outline_err_count = -1; // fewer than 3 or more than max_contour_nodes nodes
 constexpr int outline_err_shape = -2; // the outline crosses or touches itself, or is
