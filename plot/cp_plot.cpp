@@ -131,7 +131,7 @@ struct cp_curves {
     std::vector<float> upper_x, upper_y, lower_x, lower_y;
     double x_lo = HUGE_VAL, x_hi = -HUGE_VAL, cp_lo = HUGE_VAL, cp_hi = -HUGE_VAL;
     const char *x_name = N_("Eixo X"); // translated where drawn
-    std::string model; // a title line naming the model; empty for the source model
+    std::string model;                 // a title line naming the model; empty for the source model
 };
 
 // The source model's curves: Cp at the control points against their x. Returns plot_ok, or

@@ -3,12 +3,13 @@
 //
 // Design note. A tracer sees a model only through trace_field: velocity(model, count, x, y,
 // u, v) gives the velocity at count points (1 to max_lanes) and may be called from any number
-// of threads at once with the same model, which nothing changes while a trace runs; it never
-// allocates memory (the tracer's workers must not, see tracer.cpp). The source model's field
-// is field_velocity itself (the plain tracer) or its vector lanes (the fast tracer), bit for
-// bit the same; the lifting model's is lift_field in the wind frame, where the free stream is
-// (1, 0). Two bounds end the streamlines that never reach the right edge, besides the cycle
-// test of the tracers (plain_tracer.cpp):
+// of threads at once with the same model, which nothing changes while a trace runs (but for
+// the plain tracer's source field, on its one thread: field_velocity keeps its result in
+// flow_model); it never allocates memory (the tracer's workers must not, see tracer.cpp). The
+// source model's field is field_velocity itself (the plain tracer) or its vector lanes (the fast
+// tracer), bit for bit the same; the lifting model's is lift_field in the wind frame, where the
+// free stream is (1, 0). Two bounds end the streamlines that never reach the right edge, besides
+// the cycle test of the tracers (plain_tracer.cpp):
 //   - trap, for a stream that points left (the source model, plain_tracer.h): left of it a
 //     point never moves right again;
 //   - the disc, for the lifting model: outside the disc of centre (disc_x, disc_y) and radius

@@ -458,8 +458,9 @@ void trace_field_segments_with(const plot_window &window, const trace_field &fie
     job.frame = {window.half_width, field.trap, window.x_from};
     job.seeds = seed_column(window);
     job.lines = std::vector<line_record>(job.seeds.size());
-    // Mapped whole at once, so that the workers do not map again as the vectors grow: the
-    // pages are touched, and so used, only as the points come.
+    // Room for all that a streamline of kept_steps steps keeps, mapped at once, so that
+    // the workers of shorter ones never map again (longer ones grow through the mapped
+    // allocator): the pages are touched, and so used, only as the points come.
     for (line_record &line : job.lines) {
         line.p1.reserve(static_cast<size_t>(2 * job.kept_steps));
         line.marks.reserve(static_cast<size_t>(2 * (job.kept_steps / mark_interval + 1)));

@@ -110,12 +110,8 @@ bool in_box(point p, point q, point r) {
            r.y <= std::max(p.y, q.y);
 }
 
-// Segments pq and rs have a point in common. The boxes' test first: it passes over nearly
-// every pair of a polygon's edges.
+// Segments pq and rs, whose boxes meet, have a point in common.
 bool segments_meet(point p, point q, point r, point s) {
-    if (std::max(p.x, q.x) < std::min(r.x, s.x) || std::max(r.x, s.x) < std::min(p.x, q.x) ||
-        std::max(p.y, q.y) < std::min(r.y, s.y) || std::max(r.y, s.y) < std::min(p.y, q.y))
-        return false;
     const int d1 = orient(r, s, p), d2 = orient(r, s, q);
     const int d3 = orient(p, q, r), d4 = orient(p, q, s);
     if (d1 * d2 < 0 && d3 * d4 < 0) return true;
@@ -141,7 +137,7 @@ bool find_crossing(const MAT *nodes, edge_pair &out) {
         const point a = node(i), b = node(i + 1);
         const double x_min = std::min(a.x, b.x), x_max = std::max(a.x, b.x);
         const double y_min = std::min(a.y, b.y), y_max = std::max(a.y, b.y);
-        point r = node(i + 1);
+        point r = b;
         for (int j = i + 1; j < n; j++) {
             const point s = node(j + 1);
             bool meet = false;

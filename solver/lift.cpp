@@ -104,8 +104,7 @@ char solve_file[] = __FILE__;
 // rows interchanged as pivot says, then L (unit diagonal) forwards and U backwards, one pass
 // over the factors for both, whose size makes the passes cost more than the arithmetic. A
 // zero on U's diagonal raises Meschach's E_SING, as LUsolve does.
-void solve_both(const MAT *lu, const PERM *pivot, const VEC *b0, const VEC *b1, VEC *x0,
-                VEC *x1) {
+void solve_both(const MAT *lu, const PERM *pivot, const VEC *b0, const VEC *b1, VEC *x0, VEC *x1) {
     const int m = static_cast<int>(lu->m);
     double *y0 = x0->ve, *y1 = x1->ve;
     for (int i = 0; i < m; i++) {
@@ -533,12 +532,4 @@ void lift_to_wind(double alpha, double &x, double &y) {
     const double xw = x * c + y * s;
     y = y * c - x * s;
     x = xw;
-}
-
-void lift_to_body(double alpha, double &x, double &y) {
-    double c, s;
-    turn_of(alpha, c, s);
-    const double xb = x * c - y * s;
-    y = x * s + y * c;
-    x = xb;
 }

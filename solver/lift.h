@@ -187,7 +187,6 @@ void lift_field_panels(const lift_state &s, int frame, int count, const double *
 // u and v. Returns flow_ok, or flow_err_unsolved (u and v untouched) when there is no solution.
 int lift_velocity(double x, double y, double &u, double &v);
 
-// lift_to_wind, lift_to_body: a point or a vector of the contour's axes turned into the wind
-// frame of an angle of attack alpha (degrees), and back.
+// lift_to_wind: a point or a vector of the contour's axes turned into the wind frame of an
+// angle of attack alpha (degrees), in place.
 void lift_to_wind(double alpha, double &x, double &y);
-void lift_to_body(double alpha, double &x, double &y);

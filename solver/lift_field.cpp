@@ -5,6 +5,7 @@
 #include "fault.h"
 #include "lift_field.h"
 #include "lift_kernel.h"
+#include "i18n.h"
 #include "pool.h"
 
 #include <cmath>
@@ -86,7 +87,7 @@ void body_velocity(const lift_state &s, bool tree, double x, double y, double &u
 }
 
 // The points turned into the contour's axes and the velocities back for the wind frame, by
-// the free stream (cos a, sin a) itself, as lift_to_body and lift_to_wind turn them.
+// the free stream (cos a, sin a) itself: lift_to_wind's turn and its inverse.
 void field_at(const lift_state &s, bool tree, int frame, int count, const double *x,
               const double *y, double *u, double *v) {
     const bool wind = frame == lift_frame_wind;
@@ -205,7 +206,7 @@ void lift_field_panels(const lift_state &s, int frame, int count, const double *
 int lift_velocity(double x, double y, double &u, double &v) {
     if (lift_model.n == 0)
         return set_fault(flow_err_unsolved, 0, nullptr, 0,
-                         "o campo de velocidade foi pedido antes da solução com sustentação");
+                         _("o campo de velocidade foi pedido antes da solução com sustentação"));
     lift_field(lift_model, lift_frame_body, 1, &x, &y, &u, &v);
     return flow_ok;
 }
