@@ -7,9 +7,10 @@
 //     the one before and trace_seed_spacing. Streamline i starts from the i-th seed
 //     counted from the bottom, 0.
 //   - Step: at the float point (x, y), the velocity (vx, vy) of the field in double
-//     (field_velocity(x, y) for the source model, trace_field.h for any); the point moves to (x +
-//     vx / trace_step_divisor, y + vy / trace_step_divisor), each sum rounded to float. A
-//     streamline takes steps while x is below half_width (the right edge, unrounded).
+//     (field_velocity(x, y) for the source model, trace_field.h for any); the point moves
+//     to (x + vx / trace_step_divisor, y + vy / trace_step_divisor), each sum rounded to
+//     float. A streamline takes steps while x is below half_width (the right edge,
+//     unrounded).
 //   - P1 of a step: (x + vx, y + vy) rounded to float, the point one whole velocity
 //     ahead of the step's start; a segment drawn at that step ends there.
 //   - k: the number of a step over the whole plot run, from 0, counting the steps of
