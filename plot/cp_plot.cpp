@@ -14,7 +14,6 @@
 #include "solver/lift.h"
 
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
@@ -179,9 +178,7 @@ int lift_curves(cp_curves &c, std::string &error) {
     const auto un = static_cast<size_t>(s.n), le = static_cast<size_t>(s.le_node);
     for (size_t k = 0; k <= un; k++) {
         if (!std::isfinite(s.cp[k])) {
-            char text[160];
-            std::snprintf(text, sizeof text, _("o Cp do nó %zu não é um número finito"), k);
-            error = text;
+            error = text_format(_("o Cp do nó %zu não é um número finito"), k);
             return plot_err_unsolved;
         }
         c.cp_lo = std::fmin(c.cp_lo, s.cp[k]);
@@ -198,11 +195,7 @@ int lift_curves(cp_curves &c, std::string &error) {
         c.upper_y.push_back(static_cast<float>(s.cp[k]));
     }
     c.x_name = N_("x/c");
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  _("modelo com sustentação, ângulo de ataque de %g graus: Cl %.4f, Cm %.4f"),
-                  s.forces.alpha, s.forces.cl, s.forces.cm);
-    c.model = text;
+    c.model = plot_model_line(plot_model_lift);
     return plot_ok;
 }
 
@@ -220,9 +213,8 @@ plot_result run(const plot_request &request, surface_solver surface) {
     } else if (request.model == plot_model_lift) {
         made = lift_curves(c, r.error);
     } else {
-        char text[128];
-        std::snprintf(text, sizeof text, _("modelo de escoamento desconhecido: %d"), request.model);
-        return failed(plot_err_unsolved, text);
+        return failed(plot_err_unsolved,
+                      text_format(_("modelo de escoamento desconhecido: %d"), request.model));
     }
     if (made != plot_ok) return failed(made, r.error);
 

@@ -265,7 +265,9 @@ int disini(std::string &error) {
         if (int status = screen_check(error); status != plot_ok) return status;
         if (int status = render_available(dev->driver, error); status != plot_ok) return status;
     } else {
-        // The file first: a directory it cannot be created in is the error to report.
+        // The file first: a directory it cannot be created in is the error to report. (The
+        // plot runs have found the driver already, in render_prepare; a caller of the layer
+        // alone has not.)
         const int status = layer.file_path.empty()
                                ? output_create_versioned(file_base, dev->ext, layer.out, error)
                                : output_create_named(layer.file_path, layer.out, error);

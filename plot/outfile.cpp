@@ -44,7 +44,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -62,32 +61,19 @@ constexpr size_t name_width = 8;
 // Symbolic links followed to the target at most, as the kernel's own limit.
 constexpr int max_link_hops = 40;
 
-// The text of a printf format with its arguments.
-__attribute__((format(printf, 1, 2))) std::string message(const char *format, ...) {
-    va_list args, again;
-    va_start(args, format);
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    return text;
-}
-
 std::string why(const std::string &path, int err) {
-    return message(_("não foi possível criar o arquivo %s: %s"), quote_name(path).c_str(),
-                   system_reason(err).c_str());
+    return text_format(_("não foi possível criar o arquivo %s: %s"), quote_name(path).c_str(),
+                       system_reason(err).c_str());
 }
 
 std::string write_error(const std::string &path, int err) {
-    return message(_("erro ao gravar %s: %s"), quote_name(path).c_str(),
-                   system_reason(err).c_str());
+    return text_format(_("erro ao gravar %s: %s"), quote_name(path).c_str(),
+                       system_reason(err).c_str());
 }
 
 std::string versions_taken(const std::string &base, const std::string &ext) {
-    return message(_("mais de %d versões do arquivo %s já existem"), max_file_version,
-                   quote_name(version_name(base, ext, 0)).c_str());
+    return text_format(_("mais de %d versões do arquivo %s já existem"), max_file_version,
+                       quote_name(version_name(base, ext, 0)).c_str());
 }
 
 // The part of path up to and with its last slash, "" for a name in the current folder.
@@ -403,7 +389,6 @@ int publish_unnamed(output_file &out, const std::string &bytes, std::string &nam
         out.path = name;
         return 0;
     }
-    name = out.path;
     if (::rename(out.scratch.c_str(), out.target.c_str()) != 0) return errno;
     out.scratch.clear();
     return 0;
@@ -573,8 +558,8 @@ int output_commit(output_file &out, const std::string &bytes, std::string &error
         return plot_err_versions;
     }
     error = mode_kept ? write_error(name, err)
-                      : message(_("não foi possível manter as permissões do arquivo %s: %s"),
-                                quote_name(name).c_str(), system_reason(err).c_str());
+                      : text_format(_("não foi possível manter as permissões do arquivo %s: %s"),
+                                    quote_name(name).c_str(), system_reason(err).c_str());
     return plot_err_output;
 }
 

@@ -9,7 +9,6 @@
 #include "solver/syserr.h"
 #include "solver/lift.h"
 
-#include <cstdio>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -35,18 +34,8 @@ plot_result failed(int status, std::string message) {
     return r;
 }
 
-// The model's title line (empty for the source model) and its body outline as drawn, in the
-// picture's frame: the nodes turned into the wind frame for the lifting model.
-std::string model_line(int model) {
-    if (model != plot_model_lift) return {};
-    const lift_forces &f = lift_model.forces;
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  _("modelo com sustentação, ângulo de ataque de %g graus: Cl %.4f, Cm %.4f"),
-                  f.alpha, f.cl, f.cm);
-    return text;
-}
-
+// The model's body outline as drawn, in the picture's frame: the nodes turned into the
+// wind frame for the lifting model.
 void body_outline(int model, std::vector<float> &x, std::vector<float> &y) {
     const int n = flow_node_count();
     x.resize(static_cast<size_t>(n));
@@ -90,7 +79,7 @@ plot_result run(const plot_request &request, streamline_tracer trace) {
     body_outline(request.model, body_x, body_y);
     const int n = static_cast<int>(body_x.size());
     const plot_window w = window_for_scale(device->scale);
-    const std::string line = model_line(request.model);
+    const std::string line = plot_model_line(request.model);
 
     plot_result r;
     // Before the output is made: what the drawing needs and cannot have fails the run here.
@@ -148,6 +137,13 @@ plot_result plot_run(const plot_request &request) {
     } catch (const std::exception &e) {
         return plot_failure_of(e);
     }
+}
+
+std::string plot_model_line(int model) {
+    if (model != plot_model_lift) return {};
+    const lift_forces &f = lift_model.forces;
+    return text_format(_("modelo com sustentação, ângulo de ataque de %g graus: Cl %.4f, Cm %.4f"),
+                       f.alpha, f.cl, f.cm);
 }
 
 plot_result plot_failure_of(const std::exception &e) {

@@ -67,9 +67,15 @@ struct plot_request {
 // is not solved for the loaded contour or is unknown.
 plot_result plot_run(const plot_request &request);
 
+// plot_model_line: the title's line that names the model of a plot run: for the lifting
+// model its angle of attack, Cl and Cm from lift_model; empty for the source model.
+std::string plot_model_line(int model);
+
 // plot_failure_of: the result of a plot run (plot_run, plot_cp) that threw e, the one rule
 // of both: status plot_err_memory with "memória insuficiente para o desenho" for
-// std::bad_alloc, else "recursos insuficientes para o desenho: " and e.what().
+// std::bad_alloc, else "recursos insuficientes para o desenho: " and the reason: the C
+// library's words (c_library_reason) for a std::system_error of an errno value, e.what()
+// for any other exception.
 plot_result plot_failure_of(const std::exception &e);
 
 // plot_flow: plot_run into a versioned file name (or on the screen), keeping the result

@@ -273,8 +273,11 @@ struct fc_font_set_free {
 
 // Starts fontconfig on the calling thread and lists its fonts. Pango, which draws the
 // texts, starts fontconfig on a thread of its own otherwise, at the first text: late in a
-// run, and where a failure can only end the process.
+// run, and where a failure can only end the process. Once fonts are found the answer
+// stands for the process, as fontconfig does not load its configuration again.
 int check_fonts(std::string &error) {
+    static bool found = false;
+    if (found) return plot_ok;
     if (!FcInit()) {
         error = _("o fontconfig não conseguiu carregar a sua configuração de fontes");
         return plot_err_device;
@@ -292,6 +295,7 @@ int check_fonts(std::string &error) {
         error = _("o fontconfig não encontra nenhuma fonte para os textos do desenho");
         return plot_err_device;
     }
+    found = true;
     return plot_ok;
 }
 
