@@ -42,6 +42,7 @@ const std::string sample = CALVERIN_SOURCE_DIR "/samples/naca0012.mt";
 const std::string screenshot = CALVERIN_BINARY_DIR "/tests/shell/program_test.png";
 const std::string start_screenshot = CALVERIN_BINARY_DIR "/tests/shell/program_test_start.png";
 const std::string lift_screenshot = CALVERIN_BINARY_DIR "/tests/shell/program_test_lift.png";
+const std::string chooser_screenshot = CALVERIN_BINARY_DIR "/tests/shell/program_test_chooser.png";
 const std::string refusal_screenshot = CALVERIN_BINARY_DIR "/tests/shell/program_test_refusal.png";
 const std::string batch = CALVERIN_BINARY_DIR "/tools/calverin-batch";
 
@@ -133,8 +134,8 @@ std::unique_ptr<QGuiApplication> client_of(const std::string &display) {
 
 // Saves what the screen of the client's display shows to path; false when it cannot.
 bool save_screen(const std::string &path) {
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(
-        QString::fromStdString(path));
+    QScreen *screen = QGuiApplication::primaryScreen(); // none before client_of
+    return screen && screen->grabWindow(0).toImage().save(QString::fromStdString(path));
 }
 
 // Waits up to a minute for the file at path (a picture is published whole, so it is
@@ -159,21 +160,24 @@ bool wait_gone(const std::string &display, const std::string &title, int seconds
     return true;
 }
 
-// Types path into the open chooser ("Abrir") and presses Enter as a user does: again while
-// the chooser stays. The chooser's completer lists the folder's files as they are read, and
-// an Enter that comes while its list shows only closes the list; on a loaded machine the
-// list may show as late as the Enter. False when the chooser is still open after five
-// tries. An Enter goes only to the chooser's window: xdotool stops at the focus of a
-// window that is gone.
+// Types path into the open chooser ("Abrir") and presses Enter as a user does, and again
+// while the chooser stays. Each try first gives the chooser the focus and waits for it: a
+// window is shown before the window manager focuses it, and keys typed in between go to
+// the window that had the focus. The chooser's completer lists the folder's files as they
+// are read, and an Enter that comes while that list shows only closes the list. A try goes
+// only to the chooser: xdotool stops at the focus of a window that is gone. False when the
+// chooser is still open after four tries; the screen is then in chooser_screenshot.
 bool open_in_chooser(const std::string &display, const std::string &path) {
     const std::string chooser = find_window(display, "Abrir");
     if (chooser.empty()) return false;
-    on_display(display, "xdotool key --delay 30 ctrl+a");
-    on_display(display, "xdotool type --delay 20 '" + path + "'");
-    for (int attempt = 0; attempt < 5; attempt++) {
-        on_display(display, "xdotool windowfocus --sync " + chooser + " key --delay 200 Return");
-        if (wait_gone(display, "Abrir", 3)) return true;
+    for (int attempt = 0; attempt < 4; attempt++) {
+        // Two calls: type takes every word after it as text.
+        const std::string focus = "xdotool windowfocus --sync " + chooser;
+        on_display(display, focus + " key --delay 30 ctrl+a type --delay 20 '" + path + "'");
+        on_display(display, focus + " key --delay 200 Return");
+        if (wait_gone(display, "Abrir", 5)) return true;
     }
+    save_screen(chooser_screenshot);
     return false;
 }
 
@@ -285,7 +289,8 @@ TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with
     // The focus starts on "Sair": Tab to "Procurar...", Space opens the chooser.
     on_display(display, "xdotool key --delay 50 Tab space");
     ASSERT_FALSE(find_window(display, "Abrir").empty()) << "the chooser did not come up";
-    ASSERT_TRUE(open_in_chooser(display, sample)) << "the chooser is still open";
+    ASSERT_TRUE(open_in_chooser(display, sample))
+        << "the chooser is still open; the screen is in " << chooser_screenshot;
 
     // Clicks at (x, y) dialog units of the dialog.
     auto click = [&](int x, int y) { click_at(display, dialog, units, x, y); };
@@ -442,7 +447,8 @@ TEST(program_test, lifting_model_plots_and_refuses_a_circle) {
     auto pick = [&](const std::string &path) {
         click(142 + 20, 18 + 7); // "Procurar..."
         ASSERT_FALSE(find_window(display, "Abrir").empty()) << "the chooser did not come up";
-        ASSERT_TRUE(open_in_chooser(display, path)) << "the chooser is still open";
+        ASSERT_TRUE(open_in_chooser(display, path))
+            << "the chooser is still open; the screen is in " << chooser_screenshot;
         on_display(display, "xdotool windowactivate --sync " + dialog);
     };
 
