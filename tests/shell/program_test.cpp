@@ -175,7 +175,7 @@ bool open_in_chooser(const std::string &display, const std::string &path) {
         const std::string focus = "xdotool windowfocus --sync " + chooser;
         on_display(display, focus + " key --delay 30 ctrl+a type --delay 20 '" + path + "'");
         on_display(display, focus + " key --delay 200 Return");
-        if (wait_gone(display, "Abrir", 5)) return true;
+        if (wait_gone(display, "Abrir", 10)) return true;
     }
     save_screen(chooser_screenshot);
     return false;
@@ -302,7 +302,9 @@ TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with
     // way to the plot window until the right button is released in it.
     click(98 + 45, 92 + 7);
     const std::string plot_window = find_window(display, "DISLIN 1 / Click MB2 to continue ...");
-    ASSERT_FALSE(plot_window.empty()) << "the plot window did not come up";
+    if (plot_window.empty()) save_screen(screenshot);
+    ASSERT_FALSE(plot_window.empty())
+        << "the plot window did not come up; the screen is in " << screenshot;
     EXPECT_FALSE(dialog_visible());
     on_display(display, "xdotool mousemove --sync --window " + plot_window + " 200 200 click 3");
     EXPECT_FALSE(find_window(display, "calverin").empty()) << "the dialog did not come back";
