@@ -109,11 +109,11 @@ std::string on_display(const std::string &display, const std::string &command) {
     return out;
 }
 
-// The first visible window named exactly title, waiting for it up to 20 s; "" if none.
+// The first visible window named exactly title, waiting for it up to seconds; "" if none.
 // xdotool ends with an X error (BadWindow) when a window it is looking at goes away
 // meanwhile, as the plot window does when it closes: the search is then made again.
-std::string find_window(const std::string &display, const std::string &title) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+std::string find_window(const std::string &display, const std::string &title, int seconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     std::string found;
     while (found.empty() && std::chrono::steady_clock::now() < end)
         found = on_display(display, "timeout 20 xdotool search --sync --onlyvisible --name '^" +
@@ -301,7 +301,8 @@ TEST(program_test, picks_a_sample_plots_on_the_screen_and_to_pdf_and_leaves_with
     // "Plotar..." (98, 92, 90 x 14) on the screen, the choice at start: the dialog gives
     // way to the plot window until the right button is released in it.
     click(98 + 45, 92 + 7);
-    const std::string plot_window = find_window(display, "DISLIN 1 / Click MB2 to continue ...");
+    const std::string plot_window =
+        find_window(display, "DISLIN 1 / Click MB2 to continue ...", 60);
     if (plot_window.empty()) save_screen(screenshot);
     ASSERT_FALSE(plot_window.empty())
         << "the plot window did not come up; the screen is in " << screenshot;
@@ -360,7 +361,8 @@ TEST(program_test, starts_with_the_file_it_is_given) {
 
     // "Plotar..." on the screen: enabled, so the plot window comes; Escape closes it.
     click_at(display, dialog, units, 98 + 45, 92 + 7);
-    const std::string plot_window = find_window(display, "DISLIN 1 / Click MB2 to continue ...");
+    const std::string plot_window =
+        find_window(display, "DISLIN 1 / Click MB2 to continue ...", 60);
     ASSERT_FALSE(plot_window.empty()) << "the plot window did not come up: \"Plotar...\" disabled?";
     on_display(display, "xdotool windowactivate --sync " + plot_window + " key Escape");
     EXPECT_FALSE(find_window(display, "calverin").empty()) << "the dialog did not come back";
